@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("k1804"); return 0; }

@@ -1,0 +1,7 @@
+#include "diagrams/diagrams.h"
+
+namespace k1804 {
+
+void ShowStructureDiagrams(Program&) {}  // not built yet
+
+}  // namespace k1804

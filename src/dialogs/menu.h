@@ -1,0 +1,10 @@
+#pragma once
+#include "editor/program.h"
+
+namespace k1804 {
+
+void RunMenu(Program& p);           // F9
+void ShowRegisters(Program& p);     // F8
+void AskExternalAddress(Program& p);
+
+}  // namespace k1804

@@ -1,0 +1,15 @@
+#pragma once
+// Drawing the rows of the microprogram grid.
+#include "editor/program.h"
+
+namespace k1804 {
+
+// Writes the cells of EditRow on the grid row of CursorAddress, current colours.
+void DrawRowBits(Program& p);
+// Repaints the band of the cursor row, highlighted (light grey) or not.
+void DrawCurrentRow(Program& p, bool highlighted);
+// Rewrites grid rows 8 to 23 as empty rows, white on ScreenBackground (the
+// right border of the grid is not rewritten).
+void DrawEmptyGrid(Program& p);
+
+}  // namespace k1804

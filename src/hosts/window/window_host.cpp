@@ -1,0 +1,1 @@
+// The window host (SDL2).

@@ -1,0 +1,82 @@
+#pragma once
+// The text console of the PC rebuilt in memory: a current text window, a
+// cursor, a text attribute, text output with wrap and scroll, and the keyboard.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/key_queue.h"
+#include "platform/text_screen.h"
+
+namespace k1804 {
+
+// 0-based absolute corners, inclusive.
+struct TextWindow {
+  uint8_t minColumn = 0, minRow = 0, maxColumn = 79, maxRow = 24;
+  int Width() const { return maxColumn - minColumn + 1; }
+  int Height() const { return maxRow - minRow + 1; }
+};
+
+class Console {
+ public:
+  explicit Console(Host* host = nullptr) : host_(host) {}
+  void AttachHost(Host* host) { host_ = host; }
+  Host* host() const { return host_; }
+
+  TextScreen& screen() { return screen_; }
+  const TextScreen& screen() const { return screen_; }
+
+  // --- the console operations (positions 1-based, relative to the window) ---
+  void SetTextWindow(int x1, int y1, int x2, int y2);
+  void ClearTextWindow();
+  void MoveCursor(int column, int row);
+  int CursorColumn() const { return cursorColumn_; }
+  int CursorRow() const { return cursorRow_; }
+  void WriteText(std::string_view text);
+  void WriteChar(uint8_t character);
+  // Character right-aligned in a field of width cells.
+  void WriteChar(uint8_t character, int width);
+  // Unsigned decimal number right-aligned in a field (width 0: no padding).
+  void WriteNumber(unsigned value, int width);
+  void WriteLine(std::string_view text = {});
+  void InsertLine();
+  void DeleteLine();
+  void SetTextColor(uint8_t color);
+  void SetTextBackground(uint8_t color);
+  bool KeyPressed();
+  uint8_t ReadKey();
+  // Blocks until a key is waiting, without reading it.
+  void WaitForKey();
+  void Beep(int hz, int ms);
+
+  // --- state the system's own primitives read and set directly ---
+  const TextWindow& window() const { return window_; }
+  void SetWindowDirect(const TextWindow& w) { window_ = w; }
+  uint8_t TextAttribute() const { return attribute_; }
+  void SetTextAttribute(uint8_t a) { attribute_ = a; }
+  void SetCursorVisible(bool visible) { screen_.cursorVisible = visible; }
+  KeyQueue& keys() { return keys_; }
+
+  // Graphics mode: while it is on, blocking waits show the framebuffer.
+  void SetGraphicsFrame(const Framebuffer* frame) { graphicsFrame_ = frame; }
+
+ // Copies the console cursor into the screen's hardware cursor position.
+  void SyncHardwareCursor();
+
+ private:
+  void Scroll(int top, int bottom, int direction);
+  void LineFeed();
+  void PutGlyph(uint8_t character);
+  void Present();
+
+  Host* host_;
+  TextScreen screen_;
+  TextWindow window_;
+  int cursorColumn_ = 1, cursorRow_ = 1;
+  uint8_t attribute_ = 0x07;
+  KeyQueue keys_;
+  int pollBudget_ = 1;
+  const Framebuffer* graphicsFrame_ = nullptr;
+};
+
+}  // namespace k1804

@@ -1,0 +1,45 @@
+#pragma once
+// Where the screen meets a person (or a test): a terminal, a window, a script.
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/key_queue.h"
+#include "platform/text_screen.h"
+
+namespace k1804 {
+
+class Framebuffer;
+
+// Thrown by a host when the session must end at once: the script ran out of
+// keys, the window was closed, the terminal hung up. Caught by the entry.
+struct SessionEnded {
+  int exitCode = 0;
+};
+
+// Waits forever.
+constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Shows the text screen as it stands. The console calls it before every
+  // blocking wait; the reference stays valid for the whole session, so a host
+  // may redraw from it later (during polls, at most about 60 times a second).
+  virtual void ShowText(const TextScreen& screen) = 0;
+  // false: this host cannot show graphics.
+  virtual bool EnterGraphics() = 0;
+  virtual void ShowGraphics(const Framebuffer& frame) = 0;
+  virtual void LeaveGraphics() = 0;
+  // Adds the keys that arrive within the timeout to the queue; 0 = poll and
+  // return at once, kWaitForever = block until at least one key arrived.
+  virtual void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) = 0;
+  // A speaker tone of the given frequency and length.
+  virtual void Beep(int hz, int ms) = 0;
+  // Character 7 written to the console.
+  virtual void Bell() = 0;
+  // How many empty KeyPressed calls the console lets pass before it asks the
+  // host again. The script host counts every poll; real hosts need far fewer.
+  virtual int PollInterval() const { return 1; }
+};
+
+}  // namespace k1804
