@@ -40,6 +40,9 @@ class Host {
   // How many empty KeyPressed calls the console lets pass before it asks the
   // host again. The script host counts every poll; real hosts need far fewer.
   virtual int PollInterval() const { return 1; }
+  // The program has ended: put the user's surroundings back and leave the
+  // last row of the final screen (the release notice) where the user sees it.
+  virtual void EndSession(const TextScreen& finalScreen) { (void)finalScreen; }
 };
 
 }  // namespace k1804
