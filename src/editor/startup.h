@@ -1,0 +1,9 @@
+#pragma once
+#include "editor/program.h"
+
+namespace k1804 {
+
+// Start-up, the editor loop and shut-down; returns the exit code.
+int RunProgram(Program& p);
+
+}  // namespace k1804
