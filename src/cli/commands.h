@@ -4,8 +4,9 @@
 
 namespace k1804 {
 
-// Each returns a flag that tells main() the subcommand ran, and sets exitCode.
+// Each subcommand's callback runs it and sets exitCode.
 void RegisterRunCommand(CLI::App& app, int& exitCode);      // k1804 run
 void RegisterListingCommands(CLI::App& app, int& exitCode); // k1804 dis, k1804 asm
+void RegisterScriptCommand(CLI::App& app, int& exitCode);   // k1804 script
 
 }  // namespace k1804

@@ -1,2 +1,76 @@
-#include <cstdio>
-int main() { std::puts("k1804"); return 0; }
+// k1804: the interactive simulator, or one of its batch commands.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "editor/startup.h"
+#include "platform/host.h"
+
+#if __has_include("hosts/terminal/terminal_host.h")
+#include "hosts/terminal/terminal_host.h"
+#define K1804_HAVE_TERMINAL 1
+#endif
+#if defined(K1804_HAVE_WINDOW) && __has_include("hosts/window/window_host.h")
+#include "hosts/window/window_host.h"
+#define K1804_WINDOW_READY 1
+#endif
+
+namespace k1804 {
+namespace {
+
+std::unique_ptr<Host> MakeHost(const std::string& ui, std::string& whyNot) {
+#ifdef K1804_WINDOW_READY
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (ui == "window" || (ui.empty() && display)) {
+    auto host = MakeWindowHost(whyNot);
+    if (host || ui == "window") return host;
+  }
+#else
+  if (ui == "window") {
+    whyNot = "this build of k1804 has no window host (SDL2 was not found when it was built)";
+    return nullptr;
+  }
+#endif
+#ifdef K1804_HAVE_TERMINAL
+  return MakeTerminalHost(whyNot);
+#else
+  whyNot = "the terminal host is not built yet";
+  return nullptr;
+#endif
+}
+
+int RunInteractive(const std::string& ui) {
+  std::string whyNot;
+  std::unique_ptr<Host> host = MakeHost(ui, whyNot);
+  if (!host) {
+    std::cerr << "k1804: cannot start the " << (ui.empty() ? "user interface" : ui) << ": "
+              << whyNot << "\n";
+    return 1;
+  }
+  auto program = std::make_unique<Program>(host.get());
+  const int code = RunProgram(*program);
+  host->EndSession(program->console.screen());
+  return code;
+}
+
+}  // namespace
+}  // namespace k1804
+
+int main(int argc, char** argv) {
+  using namespace k1804;
+  CLI::App app{"k1804 - a teaching simulator of a microprogrammed K1804 bit-slice processor"};
+  app.require_subcommand(0, 1);
+  std::string ui;
+  app.add_option("--ui", ui, "Where to run: terminal or window (default: the window when a display is there)")
+      ->check(CLI::IsMember({"terminal", "window"}));
+  int exitCode = 0;
+  RegisterRunCommand(app, exitCode);
+  RegisterListingCommands(app, exitCode);
+  RegisterScriptCommand(app, exitCode);
+  CLI11_PARSE(app, argc, argv);
+  if (app.get_subcommands().empty()) return RunInteractive(ui);
+  return exitCode;
+}

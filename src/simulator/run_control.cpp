@@ -1,8 +1,48 @@
 #include "simulator/run_control.h"
 
 #include "platform/cp866.h"
+#include "screen/primitives.h"
+#include "simulator/cycle.h"
+#include "simulator/reset.h"
 
 namespace k1804 {
+namespace {
+
+const std::string kBlankStatus(20, ' ');
+
+void WriteAtCursor(Program& p, int column, int row, std::string_view text) {
+  p.console.MoveCursor(column, row);
+  p.console.WriteText(text);
+}
+
+// The fresh start of a run; false when the start was cancelled.
+bool StartAfresh(Program& p) {
+  MachineState& m = p.machine;
+  HideCursor(p.console);
+  ResetMachine(p, false);
+  m.EditedSinceStart = false;
+  m.RunStarted = true;
+  ShowStatusPanels(p);
+  m.RunStartAddress = m.ExternalAddress;
+  WriteStatusLine(p, StatusStartText());
+  DrawMarker(p);
+  if (m.DiagramMode) return true;
+  // Wait for a function key: plain keys are swallowed one at a time; the first
+  // byte of an extended key leaves its scan code waiting.
+  do {
+    p.editor.LastKey = p.console.ReadKey();
+  } while (!p.console.KeyPressed());
+  ShowCursor(p.console);
+  WriteStatusLine(p, kBlankStatus);
+  if (p.editor.LastKey == 0) {
+    p.editor.LastKey = p.console.ReadKey();
+    if (p.editor.LastKey == scan::F6) return true;
+  }
+  m.RunStarted = false;
+  return false;
+}
+
+}  // namespace
 
 std::string_view StatusStartText() {
   static const std::string t = Cp866("  Начало программы  ");
@@ -21,12 +61,75 @@ std::string_view StatusEditingText() {
   return t;
 }
 
-// Not built yet.
-void RunMicroprogram(Program&) {}
-void ShowRunStatus(Program&) {}
-void ShowStatusPanels(Program&) {}
-void WriteStatusLine(Program&, std::string_view) {}
-void DrawMarker(Program&) {}
-void EraseMarker(Program&) {}
+void WriteStatusLine(Program& p, std::string_view text) { WriteAtCursor(p, 58, 23, text); }
+
+void DrawMarker(Program& p) {
+  static const char marker[] = {static_cast<char>(205), 16};
+  WriteAtCursor(p, p.editor.GridLeft - 2, p.editor.GridTop + p.machine.MicroCounter,
+                std::string_view(marker, 2));
+}
+
+void EraseMarker(Program& p) {
+  WriteAtCursor(p, p.editor.GridLeft - 2, p.editor.GridTop + p.machine.MicroCounter, "  ");
+}
+
+void RunMicroprogram(Program& p) {
+  MachineState& m = p.machine;
+  if ((!m.RunStarted || m.EditedSinceStart) && !StartAfresh(p)) return;
+  for (;;) {
+    WriteStatusLine(p, kBlankStatus);
+    BeginCycle(m, p.pathMarks, p.store);
+    if (p.console.KeyPressed()) {
+      p.editor.LastKey = p.console.ReadKey();
+      if (p.editor.LastKey == key::Esc) {
+        WriteStatusLine(p, StatusInterruptedText());
+        return;
+      }
+    }
+    // The marker row is that of MicroCounter, which the ALU step leaves alone.
+    EraseMarker(p);
+    FinishCycle(m, p.pathMarks);
+    if (m.MicroCounter <= p.store.LastUsedAddress && m.RunMode == RunModeKind::Automatic) continue;
+    m.StopAddress = m.MicroCounter;
+    ShowRunStatus(p);
+    DrawMarker(p);
+    p.console.Beep(100, 30);
+    return;
+  }
+}
+
+void ShowRunStatus(Program& p) {
+  MachineState& m = p.machine;
+  WriteStatusLine(p, kBlankStatus);
+  if (m.StopAddress == m.RunStartAddress && !p.files.FileUnnamed)
+    WriteStatusLine(p, StatusStartText());
+  if (m.StopAddress > p.store.LastUsedAddress) {
+    WriteStatusLine(p, StatusFinishedText());
+    m.MicroCounter = m.RunStartAddress;
+    m.RunStarted = false;
+    p.pathMarks[MarkNextFromCounter] = false;
+    p.pathMarks[MarkNextFromStack] = false;
+    p.pathMarks[MarkNextFromBR] = false;
+    p.pathMarks[MarkStackPush] = false;
+    p.pathMarks[MarkNextFromExternal] = true;
+  }
+}
+
+void ShowStatusPanels(Program& p) {
+  const MachineState& m = p.machine;
+  auto digits = [](std::initializer_list<uint8_t> bits) {
+    std::string s;
+    for (uint8_t b : bits) s += static_cast<char>('0' + (b & 1));
+    return s;
+  };
+  WriteAtCursor(p, 58, 12, ToBinaryText(m.MicroCounter, 4));
+  WriteAtCursor(p, 58, 13, ToBinaryText(m.Y, 4));
+  WriteAtCursor(p, 58, 14, digits({m.CY, m.OVR, m.F3, m.Z}));
+  WriteAtCursor(p, 58, 15,
+                digits({m.StatusLatch[LatchCY], m.StatusLatch[LatchOVR], m.StatusLatch[LatchF3],
+                        m.StatusLatch[LatchZ]}));
+  WriteAtCursor(p, 58, 16, digits({m.PQ3, m.PQ0, m.PR3, m.PR0}));
+  WriteAtCursor(p, 58, 17, ToBinaryText(m.YLatch, 4));
+}
 
 }  // namespace k1804

@@ -54,6 +54,10 @@ class ScriptHost : public Host {
 // cursor, the sounds and the mode.
 std::string ScreenDump(const Program& p, const ScriptHost& host);
 
+// The PNG dump: the graphics screen when graphics is on, else the text screen.
+bool WriteScriptPng(const Program& p, const ScriptHost& host, const std::string& path,
+                    std::string& error);
+
 struct ScriptSession {
   std::unique_ptr<ScriptHost> host;
   std::unique_ptr<Program> program;

@@ -1,0 +1,246 @@
+#include "editor/editor_loop.h"
+
+#include <string>
+
+#include "diagrams/diagrams.h"
+#include "dialogs/help.h"
+#include "dialogs/menu.h"
+#include "editor/grid.h"
+#include "files/file_commands.h"
+#include "platform/cp866.h"
+#include "screen/primitives.h"
+#include "simulator/reset.h"
+#include "simulator/run_control.h"
+
+namespace k1804 {
+namespace {
+
+void SetMainColors(Program& p) { SetColors(p.console, color::White, p.editor.ScreenBackground); }
+
+void LoadCursorRow(Program& p) { p.store.EditRow = p.store.ControlStore[p.editor.CursorAddress]; }
+
+void StoreRow(Program& p) {
+  EditorState& e = p.editor;
+  p.store.ControlStore[e.CursorAddress] = p.store.EditRow;
+  if (FindLastUsedRow(p.store) && e.CursorAddress <= p.store.LastUsedAddress)
+    p.store.RowStoredMarks[e.CursorAddress] = true;
+  DrawCurrentRow(p, false);
+  if (e.CursorAddress < 15) ++e.CursorAddress;
+  LoadCursorRow(p);
+  DrawCurrentRow(p, true);
+  e.CursorCell = 31;
+  e.CursorOffset = 40;
+}
+
+void MoveLeft(EditorState& e) {
+  if (e.CursorCell % 4 == 0) --e.CursorOffset;
+  --e.CursorCell;
+  --e.CursorOffset;
+}
+
+void MoveRight(EditorState& e) {
+  ++e.CursorCell;
+  ++e.CursorOffset;
+  if (e.CursorCell % 4 == 0) ++e.CursorOffset;
+}
+
+void EnterBit(Program& p, uint8_t keyByte) {
+  EditorState& e = p.editor;
+  SetMainColors(p);
+  WriteStatusLine(p, StatusEditingText());
+  SetColors(p.console, color::White, color::LightGrey);
+  p.machine.EditedSinceStart = true;
+  if (p.store.RowStoredMarks[e.CursorAddress]) {
+    p.store.RowStoredMarks[e.CursorAddress] = false;
+    DrawCurrentRow(p, true);
+  }
+  int8_t& cell = p.store.EditRow[e.CursorCell];
+  if (keyByte == '0') cell = 0;
+  if (keyByte == '1') cell = 1;
+  if (keyByte == key::Space) cell = cell == 0 ? 1 : 0;
+  p.console.MoveCursor(e.GridLeft + e.CursorOffset, e.GridTop + e.CursorAddress);
+  p.console.WriteText(std::to_string(static_cast<int>(cell)));
+  MoveLeft(e);
+}
+
+void GoToRow(Program& p, int address) {
+  DrawCurrentRow(p, false);
+  p.editor.CursorAddress = static_cast<uint8_t>(address);
+  LoadCursorRow(p);
+  DrawCurrentRow(p, true);
+}
+
+void ToggleRunMode(Program& p) {
+  static const std::string step = Cp866("   пошаговый   ");
+  static const std::string automatic = Cp866("автоматический ");
+  MachineState& m = p.machine;
+  m.RunMode = m.RunMode == RunModeKind::Step ? RunModeKind::Automatic : RunModeKind::Step;
+  SetMainColors(p);
+  p.console.MoveCursor(p.editor.GridLeft + 52, p.editor.GridTop - 2);
+  p.console.WriteText(m.RunMode == RunModeKind::Step ? step : automatic);
+}
+
+void RunOrBeep(Program& p) {
+  if (!FindLastUsedRow(p.store)) {
+    p.console.Beep(100, 75);
+    return;
+  }
+  SetMainColors(p);
+  RunMicroprogram(p);
+  SetMainColors(p);
+  ShowStatusPanels(p);
+  LoadCursorRow(p);
+}
+
+void ExtendedKey(Program& p) {
+  EditorState& e = p.editor;
+  e.LastKey = p.console.ReadKey();
+  switch (e.LastKey) {
+    case scan::Right:
+      MoveRight(e);
+      break;
+    case scan::Left:
+      MoveLeft(e);
+      break;
+    case scan::Up:
+      if (e.CursorAddress > 0) GoToRow(p, e.CursorAddress - 1);
+      break;
+    case scan::Down:
+      if (e.CursorAddress < 15) GoToRow(p, e.CursorAddress + 1);
+      break;
+    case scan::PgUp:
+      GoToRow(p, 0);
+      break;
+    case scan::PgDn:
+      GoToRow(p, 15);
+      break;
+    case scan::Home:
+      e.CursorCell = 31;
+      e.CursorOffset = 40;
+      break;
+    case scan::End:
+      e.CursorCell = 0;
+      e.CursorOffset = 2;
+      break;
+    case scan::F1: {
+      const HelpChoice help = ContextHelpFor(e.GridLeft + e.CursorOffset);
+      if (help.topic != 0) ShowHelp(p, help.topic, help.width, help.height);
+      break;
+    }
+    case scan::CtrlF1:
+      ShowHelp(p, 1, 44, 9);
+      break;
+    case scan::F2:
+      if (FindLastUsedRow(p.store)) {
+        SaveFile(p);
+      } else {
+        p.console.Beep(100, 15);
+      }
+      break;
+    case scan::F3:
+      OpenFileDialog(p);
+      break;
+    case scan::F4:
+      ResetMachine(p, false);
+      ShowStatusPanels(p);
+      break;
+    case scan::F5:
+      ToggleRunMode(p);
+      break;
+    case scan::F6:
+      RunOrBeep(p);
+      break;
+    case scan::F7:
+      ShowStructureDiagrams(p);
+      LoadCursorRow(p);
+      break;
+    case scan::F8:
+      ShowRegisters(p);
+      break;
+    case scan::F9:
+      RunMenu(p);
+      break;
+    default:
+      break;  // F10 and every other scan code: nothing here
+  }
+}
+
+void KeepCursorInGrid(EditorState& e) {
+  // Both are 8-bit: Left from cell 0 gives cell 255 and offset 0.
+  if (e.CursorOffset < 2) {
+    e.CursorCell = 0;
+    e.CursorOffset = 2;
+  }
+  if (e.CursorOffset > 40) {
+    e.CursorCell = 31;
+    e.CursorOffset = 40;
+  }
+}
+
+void RefreshAfterKey(Program& p) {
+  EditorState& e = p.editor;
+  if (p.machine.EditedSinceStart || !p.machine.RunStarted) {
+    SetMainColors(p);
+    EraseMarker(p);
+  }
+  SetMainColors(p);
+  p.console.MoveCursor(e.GridLeft + 51, e.GridTop - 5);
+  if (p.files.FileUnnamed) {
+    p.console.WriteText("noname00.k04");
+  } else {
+    const std::string& name = p.files.CurrentFileName;
+    p.console.WriteText(name);
+    if (name.size() < 12) p.console.WriteText(std::string(12 - name.size(), ' '));
+  }
+  p.console.MoveCursor(e.GridLeft + e.CursorOffset, e.GridTop + e.CursorAddress);
+}
+
+uint8_t ReadEditorKey(Console& console) {
+  for (;;) {
+    const uint8_t b = console.ReadKey();
+    if (b == 0 || b == key::Enter || b == key::Esc || b == key::Space || b == '0' || b == '1')
+      return b;
+  }
+}
+
+}  // namespace
+
+HelpChoice ContextHelpFor(int column) {
+  if (column >= 15 && column <= 18) return {2, 50, 2};
+  if (column >= 20 && column <= 23) return {3, 64, 18};
+  if (column == 25 || column == 30) return {5, 77, 6};
+  if (column >= 26 && column <= 28) return {4, 36, 10};
+  if (column >= 31 && column <= 33) return {6, 22, 10};
+  if (column >= 35 && column <= 38) return {7, 25, 10};
+  if (column >= 40 && column <= 43) return {8, 50, 2};
+  if (column >= 45 && column <= 48) return {9, 50, 2};
+  if (column >= 50 && column <= 53) return {10, 30, 2};
+  return {};
+}
+
+void RunEditorLoop(Program& p) {
+  EditorState& e = p.editor;
+  do {
+    SetColors(p.console, color::White, color::LightGrey);
+    e.LastKey = ReadEditorKey(p.console);
+    switch (e.LastKey) {
+      case key::Enter:
+        StoreRow(p);
+        break;
+      case key::Space:
+      case '0':
+      case '1':
+        EnterBit(p, e.LastKey);
+        break;
+      case key::Esc:
+        break;
+      case 0:
+        ExtendedKey(p);
+        break;
+    }
+    KeepCursorInGrid(e);
+    RefreshAfterKey(p);
+  } while (e.LastKey != scan::F10);
+}
+
+}  // namespace k1804

@@ -1,0 +1,40 @@
+#include "editor/startup.h"
+
+#include "dialogs/help.h"
+#include "editor/editor_loop.h"
+#include "editor/grid.h"
+#include "editor/main_screen.h"
+#include "screen/primitives.h"
+#include "simulator/reset.h"
+
+namespace k1804 {
+namespace {
+
+void StartUp(Program& p) {
+  p.editor.ScreenBackground = color::Green;
+  SetColors(p.console, color::White, p.editor.ScreenBackground);
+  p.console.ClearTextWindow();
+  DrawTitleAndKeyBar(p);
+  FlushKeyboard(p.console);
+  ShowHelp(p, 11, 68, 19);
+  FlushKeyboard(p.console);
+  DrawMainScreenBody(p);
+  ResetMachine(p, true);
+  DrawCurrentRow(p, true);
+  p.console.MoveCursor(p.editor.GridLeft + 40, p.editor.GridTop);
+}
+
+}  // namespace
+
+int RunProgram(Program& p) {
+  try {
+    StartUp(p);
+    RunEditorLoop(p);
+  } catch (const SessionEnded&) {
+    // The window was closed or the terminal went away: end as F10 does.
+  }
+  ShowReleaseNotice(p);
+  return 0;
+}
+
+}  // namespace k1804
