@@ -84,6 +84,16 @@ void Console::WriteChar(uint8_t character, int width) {
 }
 
 void Console::WriteText(std::string_view text) {
+  // Fast path for the common case: plain glyphs that fit before the right
+  // edge, so nothing wraps, scrolls or acts as a control character.
+  const int room = window_.Width() - cursorColumn_;
+  if (static_cast<int>(text.size()) <= room &&
+      text.find_first_of(std::string_view("\a\b\n\r", 4)) == std::string_view::npos) {
+    Cell* cell = &screen_.at(window_.minColumn + cursorColumn_ - 1, window_.minRow + cursorRow_ - 1);
+    for (char c : text) *cell++ = {static_cast<uint8_t>(c), attribute_};
+    cursorColumn_ += static_cast<int>(text.size());
+    return;
+  }
   for (char c : text) WriteChar(static_cast<uint8_t>(c));
 }
 
