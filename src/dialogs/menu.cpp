@@ -1,10 +1,120 @@
 #include "dialogs/menu.h"
 
-namespace k1804 {
+#include <array>
+#include <string>
 
-// Not built yet.
-void RunMenu(Program&) {}
-void ShowRegisters(Program&) {}
-void AskExternalAddress(Program&) {}
+#include "dialogs/help.h"
+#include "editor/grid.h"
+#include "files/file_commands.h"
+#include "platform/cp866.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+#include "simulator/reset.h"
+#include "simulator/run_control.h"
+
+namespace k1804 {
+namespace {
+
+constexpr int kItemCount = 6;
+
+const std::array<std::string, kItemCount>& MenuItems() {
+  static const std::array<std::string, kItemCount> items = {
+      Cp866(" Внешний адрес    "), Cp866(" Подсказка        "), Cp866(" Сброс данных  F4 "),
+      Cp866(" Очистить память  "), Cp866(" Регистры      F8 "), Cp866(" Сохранить как... "),
+  };
+  return items;
+}
+
+void WriteItem(Console& console, int item) {
+  console.MoveCursor(2, item);
+  console.WriteText(MenuItems()[item - 1]);
+}
+
+void ResetData(Program& p) {
+  ResetMachine(p, false);
+  ShowStatusPanels(p);
+}
+
+void ClearEverything(Program& p) {
+  DrawEmptyGrid(p);
+  ResetMachine(p, true);
+  ShowStatusPanels(p);
+  DrawCurrentRow(p, true);
+}
+
+void RunItem(Program& p, int item) {
+  switch (item) {
+    case 1:
+      AskExternalAddress(p);
+      break;
+    case 2:
+      ShowHelp(p, 11, 68, 19);
+      break;
+    case 3:
+      ResetData(p);
+      break;
+    case 4:
+      ClearEverything(p);
+      break;
+    case 5:
+      ShowRegisters(p);
+      break;
+    case 6:
+      if (FindLastUsedRow(p.store)) SaveAsDialog(p);
+      break;
+  }
+}
+
+uint8_t ReadMenuKey(Program& p) {
+  uint8_t b;
+  do {
+    b = p.console.ReadKey();
+  } while (b != 0 && b != key::Enter && b != key::Esc);
+  return p.editor.LastKey = b;
+}
+
+}  // namespace
+
+void RunMenu(Program& p) {
+  Console& console = p.console;
+  PopupWindow& window = p.windowSlots[1];
+  SetColors(console, color::Yellow, color::Green);
+  HideCursor(console);
+  OpenWindow(console, 23, 9, 44, 16, "", 0x0E, 0x0F, 1, window);
+  for (int item = 1; item <= kItemCount; ++item) WriteItem(console, item);
+  int selected = 1;
+  int drawn = 1;
+  for (;;) {
+    SetColors(console, color::White, color::LightGrey);
+    WriteItem(console, drawn);
+    const uint8_t b = ReadMenuKey(p);
+    if (b == 0) {
+      const uint8_t scanCode = p.editor.LastKey = console.ReadKey();
+      if (scanCode == scan::F4) {
+        CloseWindow(console, window);
+        ShowCursor(console);
+        ResetData(p);
+        return;
+      }
+      if (scanCode == scan::F8) {
+        CloseWindow(console, window);
+        ShowRegisters(p);
+        return;
+      }
+      if (scanCode == scan::Down) selected = selected % kItemCount + 1;
+      if (scanCode == scan::Up) selected = (selected + kItemCount - 2) % kItemCount + 1;
+      SetColors(console, color::Yellow, color::LightGreen);
+      WriteItem(console, drawn);
+      drawn = selected;
+      continue;
+    }
+    CloseWindow(console, window);
+    ShowCursor(console);
+    if (b == key::Esc) return;
+    SetColors(console, color::Yellow, color::LightGreen);
+    RunItem(p, selected);
+    return;
+  }
+}
 
 }  // namespace k1804

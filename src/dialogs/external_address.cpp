@@ -1,0 +1,83 @@
+#include <string>
+
+#include "dialogs/menu.h"
+#include "platform/cp866.h"
+#include "screen/primitives.h"
+#include "screen/windows.h"
+
+namespace k1804 {
+namespace {
+
+constexpr int kFirstDigitColumn = 27;  // inside column of the most significant digit
+constexpr int kDigitRow = 2;
+
+char Digit(uint8_t cell) { return static_cast<char>('0' + cell); }
+
+uint8_t ReadDialogKey(Program& p) {
+  uint8_t b;
+  do {
+    b = p.console.ReadKey();
+  } while (b != 0 && b != key::Enter && b != key::Esc && b != key::Space && b != '0' &&
+           b != '1');
+  return p.editor.LastKey = b;
+}
+
+// Edits ExternalAddressBits in place; returns the closing key, Enter or Esc.
+uint8_t EditAddressDigits(Program& p) {
+  Console& console = p.console;
+  auto& bits = p.machine.ExternalAddressBits;
+  int position = 0;
+  for (;;) {
+    console.MoveCursor(kFirstDigitColumn + position, kDigitRow);
+    const uint8_t b = ReadDialogKey(p);
+    if (b == key::Enter || b == key::Esc) return b;
+    if (b == 0) {
+      const uint8_t scanCode = p.editor.LastKey = console.ReadKey();
+      if (scanCode == scan::Right) position = (position + 1) % 4;
+      if (scanCode == scan::Left) position = (position + 3) % 4;
+      continue;
+    }
+    uint8_t& cell = bits[position];
+    if (b == key::Space) cell = cell == 0 ? 1 : 0;
+    if (b == '0') cell = 0;
+    if (b == '1') cell = 1;
+    console.MoveCursor(kFirstDigitColumn + position, kDigitRow);
+    console.WriteChar(static_cast<uint8_t>(Digit(cell)));
+    if (position != 3) ++position;
+  }
+}
+
+std::string AddressDigits(const MachineState& m) {
+  std::string digits;
+  for (uint8_t cell : m.ExternalAddressBits) digits += Digit(cell);
+  return digits;
+}
+
+}  // namespace
+
+void AskExternalAddress(Program& p) {
+  static const std::string title = Cp866(" ВНЕШНИЙ АДРЕС ");
+  static const std::string prompt = Cp866(" Адрес начала программы : ");
+  Console& console = p.console;
+  MachineState& m = p.machine;
+  const int midColumn = console.window().maxColumn / 2;
+  const int midRow = console.window().maxRow / 2;
+  const int y1 = midRow - 2;
+  OpenWindow(console, midColumn - 21, y1, midColumn + 11, midRow + 2, title, 0x0E, 0x0F, 1,
+             p.windowSlots[1]);
+  console.WriteLine();
+  console.WriteText(prompt);
+  console.WriteText(AddressDigits(m));
+  const uint8_t closingKey = EditAddressDigits(p);
+  CloseWindow(console, p.windowSlots[1]);
+  if (closingKey == key::Esc) m.ExternalAddressBits.fill(0);
+  const auto& bits = m.ExternalAddressBits;
+  m.ExternalAddress = static_cast<uint8_t>(8 * bits[0] + 4 * bits[1] + 2 * bits[2] + bits[3]);
+  // The digits of the start-address panel, in the caller's colours.
+  console.MoveCursor(75, y1 - 1);
+  console.WriteText(AddressDigits(m));
+  if (!m.RunStarted) m.MicroCounter = m.ExternalAddress;
+  FlushKeyboard(console);
+}
+
+}  // namespace k1804
