@@ -1,7 +1,144 @@
+// k1804 dis: a k04 file as a listing; k1804 asm: a listing as a k04 file.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
 #include "cli/commands.h"
+#include "files/k04_format.h"
+#include "files/listing.h"
 
 namespace k1804 {
+namespace {
 
-void RegisterListingCommands(CLI::App&, int&) {}  // not built yet
+constexpr int kListingOk = 0;
+constexpr int kListingRefused = 1;  // the listing has errors
+constexpr int kListingIoError = 2;  // a file could not be read or written
+
+struct ListingOptions {
+  std::string input;
+  std::string output;  // empty: the default of the command
+};
+
+bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
+  if (path == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  bytes = contents.str();
+  return true;
+}
+
+bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
+  if (path == "-") {
+    std::cout << bytes << std::flush;
+    return static_cast<bool>(std::cout);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  out << bytes;
+  out.close();
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+int RunDis(const ListingOptions& options) {
+  std::string bytes, error;
+  if (!ReadWhole(options.input, bytes, error)) {
+    std::cerr << "k1804 dis: " << error << "\n";
+    return kListingIoError;
+  }
+  const K04Numbers read = ParseK04(bytes);
+  if (read.invalidNumber) {
+    std::cerr << "k1804 dis: " << DisplayName(options.input) << ": invalid number after "
+              << read.numbers.size() << " cells\n";
+    return kListingIoError;
+  }
+  MemoryWords memory{};
+  for (size_t i = 0; i < read.numbers.size(); ++i)
+    memory[i / kCellsPerWord][i % kCellsPerWord] = static_cast<int8_t>(read.numbers[i]);
+  const int addressCount = static_cast<int>((read.numbers.size() + kCellsPerWord - 1) / kCellsPerWord);
+  const std::string listing = FormatListing(memory, addressCount);
+  if (!WriteWhole(options.output.empty() ? "-" : options.output, listing, error)) {
+    std::cerr << "k1804 dis: " << error << "\n";
+    return kListingIoError;
+  }
+  return kListingOk;
+}
+
+std::string DefaultAsmOutput(const std::string& input) {
+  if (input == "-") return "-";
+  return std::filesystem::path(input).replace_extension(".k04").string();
+}
+
+int RunAsm(const ListingOptions& options) {
+  std::string text, error;
+  if (!ReadWhole(options.input, text, error)) {
+    std::cerr << "k1804 asm: " << error << "\n";
+    return kListingIoError;
+  }
+  const std::string output = options.output.empty() ? DefaultAsmOutput(options.input) : options.output;
+  if (output != "-" && std::filesystem::path(output) == std::filesystem::path(options.input)) {
+    std::cerr << "k1804 asm: the output would replace the listing " << options.input
+              << "; name another with -o\n";
+    return kListingRefused;
+  }
+  const AssembledListing assembled = AssembleListing(text);
+  for (const ListingError& e : assembled.errors)
+    std::cerr << FormatListingError(DisplayName(options.input), e) << "\n";
+  if (!assembled.errors.empty()) return kListingRefused;
+  if (assembled.addressCount == 0)
+    std::cerr << "k1804 asm: " << DisplayName(options.input)
+              << ": no microinstruction; the k04 file is empty\n";
+  const std::string bytes =
+      assembled.addressCount == 0 ? std::string() : FormatK04(assembled.memory, assembled.addressCount - 1);
+  if (!WriteWhole(output, bytes, error)) {
+    std::cerr << "k1804 asm: " << error << "\n";
+    return kListingIoError;
+  }
+  return kListingOk;
+}
+
+}  // namespace
+
+void RegisterListingCommands(CLI::App& app, int& exitCode) {
+  auto disOptions = std::make_shared<ListingOptions>();
+  CLI::App* dis = app.add_subcommand("dis", "List a k04 microprogram, one readable line per address");
+  dis->add_option("file", disOptions->input, "The k04 file ('-' for standard input)")->required();
+  dis->add_option("-o,--output", disOptions->output, "Write the listing here instead of standard output");
+  dis->callback([disOptions, &exitCode] { exitCode = RunDis(*disOptions); });
+
+  auto asmOptions = std::make_shared<ListingOptions>();
+  CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a listing into a k04 file");
+  asmCommand->add_option("file", asmOptions->input, "The listing ('-' for standard input)")->required();
+  asmCommand->add_option("-o,--output", asmOptions->output,
+                         "The k04 file to write ('-' for standard output; default: the listing's "
+                         "name with the extension .k04)");
+  asmCommand->callback([asmOptions, &exitCode] { exitCode = RunAsm(*asmOptions); });
+}
 
 }  // namespace k1804
