@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "editor/program.h"
 
 namespace k1804 {
@@ -6,5 +9,9 @@ namespace k1804 {
 void SaveFile(Program& p);        // F2
 void SaveAsDialog(Program& p);    // menu item 6
 void OpenFileDialog(Program& p);  // F3
+
+// A directory short enough that "*.k04" after it fits the file-name field:
+// beyond 30 characters, cut back to the last separator within the first 29.
+std::string ShortenDirForMask(std::string_view dir);
 
 }  // namespace k1804

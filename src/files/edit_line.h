@@ -1,0 +1,12 @@
+#pragma once
+// The one-line file-name field of the Open and Save As dialogs.
+#include "editor/program.h"
+
+namespace k1804 {
+
+// Edits FileMask in place at the cursor, in a field of maxLength (1 to 35)
+// columns; true when the entry was cancelled with Esc. FileMask holds the
+// edited text either way.
+bool EditLine(Program& p, int maxLength);
+
+}  // namespace k1804
