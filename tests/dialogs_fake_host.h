@@ -1,0 +1,97 @@
+#pragma once
+// A host for the dialog tests: types one key per blocking wait, records every
+// screen shown while waiting, and ends the session when the keys run out.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/program.h"
+#include "hosts/script/script_host.h"
+#include "platform/cp866.h"
+#include "platform/host.h"
+
+namespace k1804::testing {
+
+class FakeHost : public Host {
+ public:
+  void SetKeys(std::string_view tokens) {
+    keys_.clear();
+    for (const KeyToken& t : ParseKeyTokens(tokens)) keys_.push_back(t.bytes);
+    next_ = 0;
+  }
+  // Several bytes typed at once (a key with others typed ahead of it).
+  void AddKeyBytes(std::vector<uint8_t> bytes) { keys_.push_back(std::move(bytes)); }
+
+  void ShowText(const TextScreen& screen) override { shown.push_back(screen); }
+  bool EnterGraphics() override { return false; }
+  void ShowGraphics(const Framebuffer&) override {}
+  void LeaveGraphics() override {}
+  void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& queue) override {
+    if (timeout.count() == 0) return;  // polls find nothing: keys come only to waits
+    if (next_ == keys_.size()) throw SessionEnded{};
+    if (beforeKey) beforeKey();
+    for (uint8_t b : keys_[next_++]) queue.PushByte(b);
+  }
+  void Beep(int, int) override {}
+  void Bell() override {}
+
+  size_t keysTyped() const { return next_; }
+  const TextScreen& lastShown() const { return shown.back(); }
+
+  std::vector<TextScreen> shown;
+  std::function<void()> beforeKey;  // runs just before a key is typed
+
+ private:
+  std::vector<std::vector<uint8_t>> keys_;
+  size_t next_ = 0;
+};
+
+// A fresh program on a fake host, the screen covered with a pattern so that
+// restoring is visible.
+struct DialogSession {
+  FakeHost host;
+  Program p{&host};
+
+  DialogSession() {
+    for (int r = 0; r < kScreenRows; ++r)
+      for (int c = 0; c < kScreenColumns; ++c)
+        p.console.screen().at(c, r) = {static_cast<uint8_t>('a' + (r * 3 + c) % 26),
+                                       static_cast<uint8_t>(0x10 + (r + c) % 0x60)};
+    p.console.MoveCursor(7, 3);
+    SetColors(p.console, 15, 2);
+  }
+
+  // Runs a dialog; true when it returned by itself, false when it was still
+  // waiting for a key after the last one.
+  bool Run(std::string_view keys, const std::function<void(Program&)>& dialog) {
+    host.SetKeys(keys);
+    return Call(dialog);
+  }
+  // The same with the keys already given to the host.
+  bool Call(const std::function<void(Program&)>& dialog) {
+    try {
+      dialog(p);
+      return true;
+    } catch (const SessionEnded&) {
+      return false;
+    }
+  }
+};
+
+// Characters of a screen row as UTF-8, columns and rows 1-based.
+inline std::string ScreenText(const TextScreen& s, int column, int row, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += static_cast<char>(s.at(column - 1 + i, row - 1).character);
+  return Cp866ToUtf8(bytes);
+}
+
+inline uint8_t CharAt(const TextScreen& s, int column, int row) {
+  return s.at(column - 1, row - 1).character;
+}
+
+inline uint8_t AttrAt(const TextScreen& s, int column, int row) {
+  return s.at(column - 1, row - 1).attribute;
+}
+
+}  // namespace k1804::testing
