@@ -76,7 +76,10 @@ TEST(RunControl, EscInterruptsAndF6ContinuesWithoutAFreshStart) {
   EXPECT_EQ(Beeps(s), "beeps");
   s = AfterHelp(kIncrementR0Loop + "F6 F6 Idle:1000 Esc F6 Idle:1000 Esc");
   EXPECT_EQ(StatusLine(s), "Программа прервана. ");
-  EXPECT_EQ(Marker(s, 0), "═►") << "interrupted in the first cycle of the call";
+  EXPECT_EQ(Marker(s, 0), "  ") << "erased by the cycles of the second call";
+  s = AfterHelp(kIncrementR0Loop + "F6 F6 Idle:1 Esc");
+  EXPECT_EQ(Marker(s, 0), "═►") << "interrupted in the first cycle after the fresh start";
+  EXPECT_EQ(s.program->machine.RegisterFile[0], 0);
 }
 
 TEST(RunControl, InterruptedRunKeepsItsRegisters) {
