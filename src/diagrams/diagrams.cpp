@@ -1,7 +1,115 @@
 #include "diagrams/diagrams.h"
 
-namespace k1804 {
+#include <memory>
 
-void ShowStructureDiagrams(Program&) {}  // not built yet
+#include "diagrams/diagram_drawing.h"
+#include "platform/cp866.h"
+#include "screen/primitives.h"
+#include "simulator/run_control.h"
+
+namespace k1804 {
+namespace {
+
+using SavedTextScreen = decltype(TextScreen::cells);
+
+enum class DiagramScreen { Alu, Sequencer };
+
+struct ScreenOps {
+  void (*draw)(Program&);
+  void (*values)(Program&);
+  void (*paths)(Program&);
+};
+
+ScreenOps OpsOf(DiagramScreen screen) {
+  if (screen == DiagramScreen::Alu) return {DrawAluDiagram, ShowAluValues, ShowAluPaths};
+  return {DrawSequencerDiagram, ShowSequencerValues, ShowSequencerPaths};
+}
+
+void WhiteOnBackground(Program& p) { SetColors(p.console, 15, p.editor.ScreenBackground); }
+
+void WriteAtCursor(Program& p, int column, int row, std::string_view text) {
+  p.console.MoveCursor(column, row);
+  p.console.WriteText(text);
+}
+
+// Draws the screen anew, then steps on Space until Enter or Esc; a key that a
+// step found while polling counts as typed here. Returns that key.
+uint8_t RunDiagramScreen(Program& p, DiagramScreen screen) {
+  const ScreenOps ops = OpsOf(screen);
+  ops.draw(p);
+  ops.values(p);
+  ops.paths(p);
+  uint8_t& lastKey = p.editor.LastKey;
+  do {
+    lastKey = p.console.ReadKey();
+    if (lastKey == key::Space && FindLastUsedRow(p.store)) {
+      WhiteOnBackground(p);
+      RunMicroprogram(p);
+      ops.values(p);
+      ops.paths(p);
+    }
+  } while (lastKey != key::Enter && lastKey != key::Esc);
+  return lastKey;
+}
+
+bool MarkerBelongsOnScreen(const MachineState& m) { return !(m.EditedSinceStart && !m.RunStarted); }
+
+void RedrawMainScreenFields(Program& p) {
+  WhiteOnBackground(p);
+  ShowStatusPanels(p);
+  WriteAtCursor(p, p.editor.GridLeft + 52, p.editor.GridTop - 2, Cp866("   пошаговый   "));
+  ShowRunStatus(p);
+  if (MarkerBelongsOnScreen(p.machine)) DrawMarker(p);
+}
+
+// Without graphics the diagrams cannot be shown; say so and go back to the
+// editor with the microprogram and the machine as they were.
+void ReportGraphicsError(Program& p) {
+  Console& console = p.console;
+  const ScreenState outer = SaveScreenState(console);
+  const bool cursorVisible = console.screen().cursorVisible;
+  console.SetTextWindow(1, 1, kScreenColumns, kScreenRows);
+  console.SetTextAttribute(0x5E);
+  PopupWindow& window = p.windowSlots[2];
+  OpenWindow(console, 20, 13, 48, 17, Cp866(" ОШИБКА "), 0x0E, 0x0F, 1, window);
+  HideCursor(console);
+  WriteAtCursor(p, 2, 2, Cp866("Ошибка графики:"));
+  WriteAtCursor(p, 2, 3, Cp866("нет графического режима"));
+  console.WaitForKey();
+  CloseWindow(console, window);
+  FlushKeyboard(console);
+  RestoreScreenState(console, outer);
+  console.SetCursorVisible(cursorVisible);
+}
+
+}  // namespace
+
+void ShowStructureDiagrams(Program& p) {
+  MachineState& m = p.machine;
+  WhiteOnBackground(p);
+  EraseMarker(p);
+  auto saved = std::make_unique<SavedTextScreen>(p.console.screen().cells);
+  const RunModeKind runModeBefore = m.RunMode;
+  m.RunMode = RunModeKind::Step;
+  m.DiagramMode = true;
+  if (!StartGraphics(p)) {
+    m.DiagramMode = false;
+    m.RunMode = runModeBefore;
+    ReportGraphicsError(p);
+    WhiteOnBackground(p);
+    if (MarkerBelongsOnScreen(m)) DrawMarker(p);
+    return;
+  }
+  DiagramScreen screen = DiagramScreen::Alu;
+  while (RunDiagramScreen(p, screen) == key::Enter)
+    screen = screen == DiagramScreen::Alu ? DiagramScreen::Sequencer : DiagramScreen::Alu;
+  FlushKeyboard(p.console);
+  CloseGraphics(p);
+  ShowCursor(p.console);
+  m.DiagramMode = false;
+  p.console.screen().cells = *saved;
+  saved.reset();
+  RedrawMainScreenFields(p);
+}
 
 }  // namespace k1804

@@ -1,0 +1,107 @@
+#include "platform/png_image.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <algorithm>
+
+#include "platform/fonts.h"
+
+namespace k1804 {
+namespace {
+
+constexpr int kCellWidth = 8, kCellHeight = 16;
+
+void DrawCell(TextImage& image, int column, int row, const Cell& cell, bool showGlyph) {
+  const uint8_t foreground = cell.attribute & 0x0F;
+  const uint8_t background = (cell.attribute >> 4) & 0x07;
+  const uint8_t(&glyph)[kCellHeight] = FontVGA16[cell.character];
+  for (int line = 0; line < kCellHeight; ++line) {
+    uint8_t* out = &image.pixels[(row * kCellHeight + line) * kTextImageWidth + column * kCellWidth];
+    for (int x = 0; x < kCellWidth; ++x)
+      out[x] = showGlyph && (glyph[line] & (0x80 >> x)) ? foreground : background;
+  }
+}
+
+void DrawCursor(TextImage& image, const TextScreen& screen) {
+  const int column = screen.cursorColumn, row = screen.cursorRow;
+  if (column < 0 || row < 0 || column >= kScreenColumns || row >= kScreenRows) return;
+  const uint8_t colour = screen.at(column, row).attribute & 0x0F;
+  for (int line = kCellHeight - 2; line < kCellHeight; ++line) {
+    uint8_t* out = &image.pixels[(row * kCellHeight + line) * kTextImageWidth + column * kCellWidth];
+    std::fill_n(out, kCellWidth, colour);
+  }
+}
+
+}  // namespace
+
+void RenderTextScreen(const TextScreen& screen, TextImage& image,
+                      const TextRenderOptions& options) {
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell& cell = screen.at(column, row);
+      const bool blinking = (cell.attribute & 0x80) != 0;
+      DrawCell(image, column, row, cell, options.blinkingVisible || !blinking);
+    }
+  if (options.drawCursor && screen.cursorVisible) DrawCursor(image, screen);
+}
+
+bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int width, int height,
+              std::string& error) {
+  if (width <= 0 || height <= 0 || pixels.size() < static_cast<size_t>(width) * height) {
+    error = path + ": image size does not match its pixels";
+    return false;
+  }
+  std::array<png_byte, 16 * 3> colourMap{};
+  for (size_t i = 0; i < kVgaPalette.size(); ++i) {
+    colourMap[i * 3] = static_cast<png_byte>(kVgaPalette[i] >> 16);
+    colourMap[i * 3 + 1] = static_cast<png_byte>(kVgaPalette[i] >> 8);
+    colourMap[i * 3 + 2] = static_cast<png_byte>(kVgaPalette[i]);
+  }
+  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+    if (pixels[i] > 15) {
+      error = path + ": pixel colour outside 0-15";
+      return false;
+    }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 16;
+  const bool written =
+      png_image_write_to_stdio(&image, file, 0, pixels.data(), width, colourMap.data()) != 0;
+  const std::string pngMessage = image.message;
+  png_image_free(&image);
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = path + ": " + (written ? std::string(std::strerror(errno)) : pngMessage);
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const std::string& path, const Framebuffer& frame, std::string& error) {
+  return WritePng(path, frame.pixels, kGraphicsWidth, kGraphicsHeight, error);
+}
+
+bool WritePng(const std::string& path, const TextImage& image, std::string& error) {
+  return WritePng(path, image.pixels, kTextImageWidth, kTextImageHeight, error);
+}
+
+bool WriteTextScreenPng(const std::string& path, const TextScreen& screen, std::string& error) {
+  auto image = std::make_unique<TextImage>();
+  RenderTextScreen(screen, *image, {.drawCursor = true, .blinkingVisible = true});
+  return WritePng(path, *image, error);
+}
+
+}  // namespace k1804
