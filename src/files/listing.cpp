@@ -216,6 +216,7 @@ struct GivenCell {
 
 struct ParsedLine {
   bool hasContent = false;
+  int firstColumn = 1;
   std::optional<int> address;
   int addressColumn = 0;
   std::vector<GivenCell> cells;
@@ -232,6 +233,7 @@ class LineReader {
     SkipBlanks();
     if (AtEnd()) return std::nullopt;
     parsed.hasContent = true;
+    parsed.firstColumn = Column();
     ReadAddressPrefix(parsed);
     while (true) {
       SkipBlanks();
@@ -479,10 +481,11 @@ AssembledListing AssembleListing(std::string_view text) {
       column = parsed.addressColumn;
       error = "address " + std::to_string(address) + " is out of range (0 to 15)";
     } else if (!error && address >= kAddresses) {
+      column = parsed.firstColumn;
       error = "more than 16 microinstructions: this one would be at address " +
               std::to_string(address);
     } else if (!error && givenOnLine[address] != 0) {
-      column = parsed.address ? parsed.addressColumn : 1;
+      column = parsed.address ? parsed.addressColumn : parsed.firstColumn;
       error = "address " + std::to_string(address) + " is already given on line " +
               std::to_string(givenOnLine[address]);
     }
