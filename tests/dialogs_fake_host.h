@@ -82,7 +82,8 @@ struct DialogSession {
 // Characters of a screen row as UTF-8, columns and rows 1-based.
 inline std::string ScreenText(const TextScreen& s, int column, int row, int count) {
   std::string bytes;
-  for (int i = 0; i < count; ++i) bytes += static_cast<char>(s.at(column - 1 + i, row - 1).character);
+  for (int i = 0; i < count; ++i)
+    bytes += static_cast<char>(s.at(column - 1 + i, row - 1).character);
   return Cp866ToUtf8(bytes);
 }
 

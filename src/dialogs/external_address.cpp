@@ -1,6 +1,7 @@
 #include <string>
 
 #include "dialogs/menu.h"
+#include "dialogs/window_style.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
@@ -63,8 +64,8 @@ void AskExternalAddress(Program& p) {
   const int midColumn = console.window().maxColumn / 2;
   const int midRow = console.window().maxRow / 2;
   const int y1 = midRow - 2;
-  OpenWindow(console, midColumn - 21, y1, midColumn + 11, midRow + 2, title, 0x0E, 0x0F, 1,
-             p.windowSlots[1]);
+  OpenWindow(console, midColumn - 21, y1, midColumn + 11, midRow + 2, title,
+             kTitleAttribute, kFrameAttribute, kSingleFrame, p.windowSlots[1]);
   console.WriteLine();
   console.WriteText(prompt);
   console.WriteText(AddressDigits(m));

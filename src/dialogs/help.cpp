@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "dialogs/window_style.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
@@ -171,10 +172,6 @@ constexpr HelpPage kPages[] = {
     {kTopic5, false},  {kTopic6, false}, {kTopic7, false}, {kTopic8, true},
     {kTopic9, true},   {kTopic10, true}, {kTopic11, false},
 };
-
-constexpr uint8_t kTitleAttribute = 0x0E;
-constexpr uint8_t kFrameAttribute = 0x0F;
-constexpr uint8_t kDoubleFrame = 2;
 
 void WriteHelpPage(Console& console, int topic) {
   if (topic < 1 || topic > static_cast<int>(std::size(kPages))) return;

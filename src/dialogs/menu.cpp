@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogs/help.h"
+#include "dialogs/window_style.h"
 #include "editor/grid.h"
 #include "files/file_commands.h"
 #include "platform/cp866.h"
@@ -80,7 +81,7 @@ void RunMenu(Program& p) {
   PopupWindow& window = p.windowSlots[1];
   SetColors(console, color::Yellow, color::Green);
   HideCursor(console);
-  OpenWindow(console, 23, 9, 44, 16, "", 0x0E, 0x0F, 1, window);
+  OpenWindow(console, 23, 9, 44, 16, "", kTitleAttribute, kFrameAttribute, kSingleFrame, window);
   for (int item = 1; item <= kItemCount; ++item) WriteItem(console, item);
   int selected = 1;
   int drawn = 1;

@@ -1,6 +1,10 @@
+#include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "dialogs/menu.h"
+#include "dialogs/window_style.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
@@ -8,35 +12,41 @@
 namespace k1804 {
 namespace {
 
-// Three columns: R0-R5, R6-R11, R12-R15 and Q.
-struct RegisterRow {
-  const char* labels[3];
-  int registers[3];  // 16 stands for Q; -1 for nothing
+constexpr int kQ = 16;  // stands for the Q register below
+
+struct Entry {
+  std::string_view label;
+  int index;  // 0-15 a register of the file, kQ the Q register
 };
 
-constexpr RegisterRow kRows[] = {
-    {{"  Rg0= ", "Rg6 = ", "Rg12= "}, {0, 6, 12}},
-    {{"  Rg1= ", "Rg7 = ", "Rg13= "}, {1, 7, 13}},
-    {{"  Rg2= ", "Rg8 = ", "Rg14= "}, {2, 8, 14}},
-    {{"  Rg3= ", "Rg9 = ", "Rg15= "}, {3, 9, 15}},
-    {{"  Rg4= ", "Rg10= ", "RgQ = "}, {4, 10, 16}},
-    {{"  Rg5= ", "Rg11= ", nullptr}, {5, 11, -1}},
-};
+// Three columns: R0-R5, R6-R11, R12-R15 and Q; the last row has two entries.
+constexpr std::array<std::array<Entry, 3>, 5> kFullRows = {{
+    {{{"  Rg0= ", 0}, {"Rg6 = ", 6}, {"Rg12= ", 12}}},
+    {{{"  Rg1= ", 1}, {"Rg7 = ", 7}, {"Rg13= ", 13}}},
+    {{{"  Rg2= ", 2}, {"Rg8 = ", 8}, {"Rg14= ", 14}}},
+    {{{"  Rg3= ", 3}, {"Rg9 = ", 9}, {"Rg15= ", 15}}},
+    {{{"  Rg4= ", 4}, {"Rg10= ", 10}, {"RgQ = ", kQ}}},
+}};
+constexpr std::array<Entry, 2> kLastRow = {{{"  Rg5= ", 5}, {"Rg11= ", 11}}};
 
-constexpr int kQ = 16;
 constexpr std::string_view kGap = "     ";
+
+void WriteEntries(Console& console, const MachineState& m, std::span<const Entry> entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) console.WriteText(kGap);
+    console.WriteText(entries[i].label);
+    const int r = entries[i].index;
+    console.WriteNumber(r == kQ ? m.Q : m.RegisterFile[r], 2);
+  }
+}
 
 void WriteRegisterRows(Console& console, const MachineState& m) {
   console.WriteLine();
-  for (const RegisterRow& row : kRows) {
-    for (int column = 0; column < 3 && row.labels[column]; ++column) {
-      if (column > 0) console.WriteText(kGap);
-      console.WriteText(row.labels[column]);
-      const int r = row.registers[column];
-      console.WriteNumber(r == kQ ? m.Q : m.RegisterFile[r], 2);
-    }
-    if (row.labels[2]) console.WriteLine();  // the last row has no line end
+  for (const auto& row : kFullRows) {
+    WriteEntries(console, m, row);
+    console.WriteLine();
   }
+  WriteEntries(console, m, kLastRow);  // no line end: the bottom row stays empty
 }
 
 }  // namespace
@@ -48,8 +58,8 @@ void ShowRegisters(Program& p) {
   HideCursor(console);
   const int midColumn = console.window().maxColumn / 2;
   const int midRow = console.window().maxRow / 2;
-  OpenWindow(console, midColumn - 24, midRow - 2, midColumn + 14, midRow + 7, title, 0x0E, 0x0F,
-             1, p.windowSlots[1]);
+  OpenWindow(console, midColumn - 24, midRow - 2, midColumn + 14, midRow + 7, title,
+             kTitleAttribute, kFrameAttribute, kSingleFrame, p.windowSlots[1]);
   WriteRegisterRows(console, p.machine);
   console.WaitForKey();
   CloseWindow(console, p.windowSlots[1]);
