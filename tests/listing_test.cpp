@@ -216,6 +216,13 @@ TEST(ListingAssemble, AddressesFromPrefixesOrInTurn) {
   for (int a : {1, 2, 5, 9}) EXPECT_EQ(result.memory[a], MicroWord{}) << a;
 }
 
+TEST(ListingAssemble, ByteOrderMarkOfAnEditorIsSkipped) {
+  const AssembledListing result = AssembleListing("\xEF\xBB\xBF" "CA=CONT ; комментарий\nCA=JMP\n");
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].line, 2);
+  EXPECT_EQ(DecodeField(result.memory[0], FieldCA), 2);
+}
+
 TEST(ListingAssemble, NothingButCommentsGivesNoAddress) {
   const AssembledListing result = AssembleListing(ListingCaption() + "\n  # nothing\n\n");
   EXPECT_TRUE(result.errors.empty());

@@ -463,7 +463,8 @@ AssembledListing AssembleListing(std::string_view text) {
   std::array<int, kAddresses> givenOnLine{};  // 0: not given yet
   int nextAddress = 0;
   int lineNumber = 0;
-  size_t start = 0;
+  // Some editors begin a UTF-8 text with a byte order mark.
+  size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
