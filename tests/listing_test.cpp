@@ -143,6 +143,7 @@ TEST(ListingAssemble, FieldsByNameInAnyOrderWithDefaults) {
            "  is=ab  ca=cjz br=5 a=1 b=2 id=rb=f c0=1  ",
            "IS = \"A B\"  C0 = 1  ID = RB=F  A = 1  B = 2  CA = 12  BR = 0b0101",
            "IS=1 IF=0 C0=1 ID=3 A=0b0001 B=2 CA=12 BR=5 ; a comment: CA=J",
+           "IS=\" 1\" C0=1 ID=3 A=1 B=2 CA=\"1 2\" BR=\"5 \"",
            "IS=\"A B\" C0=1 ID=\"RB = F\" A=1 B=2 CA=\"CJ Z\" BR=5 # another comment",
            "00: IS=\"A B\" C0=1 ID=RB=F A=1 B=2 CA=\"CJ Z\" BR=5",
            "0101 1100 0011 0001 1000 0001 0010 0000",

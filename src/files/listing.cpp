@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace k1804 {
 namespace {
@@ -367,7 +368,7 @@ std::optional<std::string> FieldValue(const FieldSpec& f, const GivenField& give
   if (given.value[0] == '!')
     return std::string(f.name) + " is made of cells other than 0 and 1 ('" + given.value +
            "'): only cells of 0 and 1 can be assembled";
-  const long number = ParseNumber(given.value);
+  const long number = ParseNumber(Normalized(given.value));
   if (number >= 0) {
     if (number > FieldMaximum(f))
       return "value " + std::to_string(number) + " is out of range for " + std::string(f.name) +

@@ -8,7 +8,6 @@
 // reads lines written by hand: fields by name in any order (omitted ones are
 // 0), the cells optional, the address prefix optional, comments after ';' or
 // '#'.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
