@@ -26,7 +26,7 @@ void PutAll(Program& p, std::initializer_list<Placed> items) {
   for (const Placed& item : items) Put(p, item.x, item.y, item.text);
 }
 
-std::string Glyph(char c) { return std::string(1, c); }
+void PutGlyph(Program& p, int x, int y, char c) { diagram::Text(p, x, y, std::string_view(&c, 1)); }
 
 void DrawBlocks(Program& p) {
   static constexpr Block blocks[] = {
@@ -57,102 +57,102 @@ void DrawBlocks(Program& p) {
 void DrawFBus(Program& p) {
   using namespace glyph;
   Put(p, 199, 368, "[0000]");
-  Put(p, 199, 376, Glyph(TeeRight));
+  PutGlyph(p, 199, 376, TeeRight);
   diagram::Row(p, Horizontal, 207, 591, 376);
-  Put(p, 599, 376, Glyph(UpLeft));
+  PutGlyph(p, 599, 376, UpLeft);
   diagram::Column(p, Vertical, 599, 104, 368);
   diagram::Column(p, Vertical, 599, 15, 87);
-  Put(p, 599, 7, Glyph(DownLeft));
+  PutGlyph(p, 599, 7, DownLeft);
   diagram::Row(p, Horizontal, 207, 591, 7);
-  Put(p, 199, 7, Glyph(DownRight));
-  Put(p, 599, 95, Glyph(TeeLeft));
+  PutGlyph(p, 199, 7, DownRight);
+  PutGlyph(p, 599, 95, TeeLeft);
   diagram::Row(p, Horizontal, 511, 591, 95);
-  Put(p, 504, 95, Glyph(DownRight));
-  Put(p, 504, 102, Glyph(Vertical));
+  PutGlyph(p, 504, 95, DownRight);
+  PutGlyph(p, 504, 102, Vertical);
 }
 
 void DrawRegisterPath(Program& p) {
   using namespace glyph;
   // register shifter to register file
   Put(p, 199, 57, "[0000]");
-  Put(p, 199, 65, Glyph(Vertical));
+  PutGlyph(p, 199, 65, Vertical);
   // addresses A and B
   PutAll(p, {{87, 75, "   A3..A0   "},
              {87, 91, "[0000]═════►"},
              {87, 107, "   B3..B0   "},
              {87, 123, "[0000]═════►"}});
   // register file to registers A and B
-  Put(p, 158, 142, Glyph(Vertical));
-  Put(p, 159, 150, Glyph(ArrowDown));
-  Put(p, 240, 142, Glyph(Vertical));
-  Put(p, 241, 150, Glyph(ArrowDown));
+  PutGlyph(p, 158, 142, Vertical);
+  PutGlyph(p, 159, 150, ArrowDown);
+  PutGlyph(p, 240, 142, Vertical);
+  PutGlyph(p, 241, 150, ArrowDown);
   // register A to the source selector, and round to the output selector
   Put(p, 158, 192, "[0000]");
-  Put(p, 158, 200, Glyph(Vertical));
-  Put(p, 158, 208, Glyph(TeeLeft));
-  Put(p, 158, 216, Glyph(Vertical));
+  PutGlyph(p, 158, 200, Vertical);
+  PutGlyph(p, 158, 208, TeeLeft);
+  PutGlyph(p, 158, 216, Vertical);
   Put(p, 114, 208, "╔═════║════");
   diagram::Column(p, Vertical, 74, 216, 368);
-  Put(p, 74, 376, Glyph(UpRight));
+  PutGlyph(p, 74, 376, UpRight);
   diagram::Row(p, Horizontal, 82, 138, 376);
-  Put(p, 142, 376, Glyph(DownLeft));
+  PutGlyph(p, 142, 376, DownLeft);
   // register B to the source selector
   Put(p, 240, 192, "[0000]");
   diagram::Column(p, Vertical, 239, 200, 216);
   // data input D and the constant zero
   Put(p, 59, 182, "D3..D0");
   Put(p, 82, 200, "[0000]════╗");
-  Put(p, 122, 216, Glyph(Vertical));
+  PutGlyph(p, 122, 216, Vertical);
   Put(p, 199, 200, "0");
   diagram::Column(p, Vertical, 198, 208, 216);
   // source selector to the R and S inputs of the ALU
   Put(p, 158, 267, "[0000]");
   Put(p, 240, 267, "[0000]");
-  Put(p, 158, 275, Glyph(Vertical));
-  Put(p, 240, 275, Glyph(Vertical));
-  Put(p, 159, 283, Glyph(ArrowDown));
-  Put(p, 241, 283, Glyph(ArrowDown));
+  PutGlyph(p, 158, 275, Vertical);
+  PutGlyph(p, 240, 275, Vertical);
+  PutGlyph(p, 159, 283, ArrowDown);
+  PutGlyph(p, 241, 283, ArrowDown);
   // output Y
   Put(p, 199, 425, "[0000]");
-  Put(p, 199, 433, Glyph(Vertical));
+  PutGlyph(p, 199, 433, Vertical);
   Put(p, 244, 437, "Y3..Y0");
-  Put(p, 200, 441, Glyph(ArrowDown));
+  PutGlyph(p, 200, 441, ArrowDown);
 }
 
 void DrawQPath(Program& p) {
   using namespace glyph;
   // register Q to the source selector
   Put(p, 474, 200, "[0000]");
-  Put(p, 474, 208, Glyph(Vertical));
-  Put(p, 474, 216, Glyph(UpLeft));
+  PutGlyph(p, 474, 208, Vertical);
+  PutGlyph(p, 474, 216, UpLeft);
   diagram::Row(p, Horizontal, 340, 468, 216);
-  Put(p, 332, 216, Glyph(TeeUp));
+  PutGlyph(p, 332, 216, TeeUp);
   Put(p, 300, 216, "╔══════");
   // register Q up to the Q shifter
   diagram::Column(p, Vertical, 332, 40, 208);
-  Put(p, 332, 32, Glyph(DownRight));
+  PutGlyph(p, 332, 32, DownRight);
   diagram::Row(p, Horizontal, 340, 468, 32);
-  Put(p, 474, 32, Glyph(DownLeft));
-  Put(p, 474, 40, Glyph(Vertical));
+  PutGlyph(p, 474, 32, DownLeft);
+  PutGlyph(p, 474, 40, Vertical);
   // Q shifter to the Q selector, Q selector to register Q
   Put(p, 444, 88, "[0000]");
   diagram::Column(p, Vertical, 444, 94, 102);
-  Put(p, 474, 150, Glyph(Vertical));
-  Put(p, 475, 158, Glyph(ArrowDown));
+  PutGlyph(p, 474, 150, Vertical);
+  PutGlyph(p, 475, 158, ArrowDown);
 }
 
 void DrawControls(Program& p) {
   using namespace glyph;
-  Put(p, 315, 247, Glyph(ArrowLeft));
+  PutGlyph(p, 315, 247, ArrowLeft);
   diagram::Row(p, Horizontal, 323, 363, 247);
   Put(p, 355, 237, "IS");
-  Put(p, 285, 300, Glyph(ArrowLeft));
+  PutGlyph(p, 285, 300, ArrowLeft);
   Put(p, 313, 300, "─[0]──");
   Put(p, 325, 290, "C0");
-  Put(p, 285, 352, Glyph(ArrowLeft));
+  PutGlyph(p, 285, 352, ArrowLeft);
   diagram::Row(p, Horizontal, 293, 333, 352);
   Put(p, 325, 342, "IF");
-  Put(p, 323, 407, Glyph(ArrowLeft));
+  PutGlyph(p, 323, 407, ArrowLeft);
   diagram::Row(p, Horizontal, 331, 371, 407);
   Put(p, 361, 397, "ID");
   PutAll(p, {{83, 295, "◄── ─[0]─"},

@@ -66,7 +66,6 @@ void RedrawMainScreenFields(Program& p) {
 // editor with the microprogram and the machine as they were.
 void ReportGraphicsError(Program& p) {
   Console& console = p.console;
-  const ScreenState outer = SaveScreenState(console);
   const bool cursorVisible = console.screen().cursorVisible;
   console.SetTextWindow(1, 1, kScreenColumns, kScreenRows);
   console.SetTextAttribute(0x5E);
@@ -78,7 +77,6 @@ void ReportGraphicsError(Program& p) {
   console.WaitForKey();
   CloseWindow(console, window);
   FlushKeyboard(console);
-  RestoreScreenState(console, outer);
   console.SetCursorVisible(cursorVisible);
 }
 
@@ -86,6 +84,7 @@ void ReportGraphicsError(Program& p) {
 
 void ShowStructureDiagrams(Program& p) {
   MachineState& m = p.machine;
+  const ScreenState entryState = SaveScreenState(p.console);
   WhiteOnBackground(p);
   EraseMarker(p);
   auto saved = std::make_unique<SavedTextScreen>(p.console.screen().cells);
@@ -98,6 +97,7 @@ void ShowStructureDiagrams(Program& p) {
     ReportGraphicsError(p);
     WhiteOnBackground(p);
     if (MarkerBelongsOnScreen(m)) DrawMarker(p);
+    RestoreScreenState(p.console, entryState);
     return;
   }
   DiagramScreen screen = DiagramScreen::Alu;
