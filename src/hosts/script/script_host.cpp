@@ -6,6 +6,7 @@
 
 #include "editor/startup.h"
 #include "platform/cp866.h"
+#include "platform/png_image.h"
 
 namespace k1804 {
 namespace {
@@ -189,9 +190,10 @@ ScriptSession RunScript(std::string_view keys) { return RunScript(ParseKeyTokens
 
 namespace k1804 {
 
-bool WriteScriptPng(const Program&, const ScriptHost&, const std::string&, std::string& error) {
-  error = "PNG dumps are not built yet";
-  return false;
+bool WriteScriptPng(const Program& p, const ScriptHost& host, const std::string& path,
+                    std::string& error) {
+  if (host.graphicsMode()) return WritePng(path, p.graphics.frame(), error);
+  return WriteTextScreenPng(path, p.console.screen(), error);
 }
 
 }  // namespace k1804
