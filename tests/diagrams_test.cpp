@@ -475,6 +475,38 @@ TEST_F(DiagramsTest, SequencerAfterPushContJsRtnJv) {
   }
 }
 
+TEST_F(DiagramsTest, SequencerDiagramDrawnAlone) {
+  p.machine.MicroCounter = 9;
+  DrawSequencerDiagram(p);
+  const Framebuffer& f = p.graphics.frame();
+  EXPECT_TRUE(ShowsText(f, kArea, 64, 20, "Внеш.адр.[0000]", diagram::Idle));
+  EXPECT_TRUE(ShowsText(f, kArea, 64, 38, "Поле BR(R3..R0)", diagram::Idle));
+  for (const auto& [name, pos] : kSequencerValues)
+    EXPECT_TRUE(ShowsText(f, kArea, pos.first, pos.second, "[0000]", diagram::Idle)) << name;
+  ExpectHeads(f, kSequencerHeads, {}, "drawn alone");
+  EXPECT_TRUE(ShowsText(f, kArea, 384, 365, "селектор источника адреса", diagram::Idle));
+  EXPECT_TRUE(ShowsText(f, kArea, 424, 177, " регистр R ", diagram::Idle));
+  EXPECT_TRUE(ShowsText(f, kArea, 415, 411, "Y3..Y0", diagram::Idle));
+  EXPECT_TRUE(ShowsText(f, kArea, 265, 75, "▼", diagram::Idle));
+  EXPECT_EQ(f.at(kArea.x + 224, kArea.y + 339), diagram::Idle);
+  EXPECT_EQ(f.at(kArea.x + 544, kArea.y + 391), diagram::Idle);
+  // Control lines leave a cell for the buses that cross them.
+  const uint8_t line = 196;
+  auto lineAt = [&](int x, int y) {
+    return CellShows(f, line, kArea.x + x - 4, kArea.y + y, diagram::Idle, false);
+  };
+  for (int y : {98, 257, 281, 353, 377}) {
+    EXPECT_TRUE(lineAt(152, y)) << y;
+    EXPECT_FALSE(lineAt(160, y)) << "feedback bus crossing at " << y;
+    EXPECT_TRUE(lineAt(168, y)) << y;
+  }
+  for (int y : {257, 281}) {
+    EXPECT_TRUE(lineAt(256, y)) << y;
+    EXPECT_FALSE(lineAt(264, y)) << "bus from register C crossing at " << y;
+    EXPECT_TRUE(lineAt(272, y)) << y;
+  }
+}
+
 TEST_F(DiagramsTest, SequencerShowsTheExternalAddress) {
   p.machine.ExternalAddress = 6;
   Run({kEnter});

@@ -51,9 +51,9 @@ std::string ToDecimalText(int32_t value);
 namespace diagram {
 // The text once at (x, y) in the current colour.
 void Text(Program& p, int x, int y, std::string_view text);
-// The glyph repeated every 8 pixels from x1 to x2 on row y.
+// The glyph repeated every 8 pixels from x1 to x2 on row y (x2 always reached).
 void Row(Program& p, char glyph, int x1, int x2, int y);
-// The glyph repeated every 8 pixels from y1 to y2 in column x.
+// The glyph repeated every 8 pixels from y1 to y2 in column x (y2 always reached).
 void Column(Program& p, char glyph, int x, int y1, int y2);
 // An arrowhead in red when the path was used, else cyan.
 void Arrow(Program& p, int x, int y, char glyph, bool active);

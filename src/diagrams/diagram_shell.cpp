@@ -52,12 +52,18 @@ namespace diagram {
 
 void Text(Program& p, int x, int y, std::string_view text) { p.graphics.OutTextXY(x, y, text); }
 
+// A run whose length is not a whole number of cells still reaches its end:
+// the last cell is drawn at the end position, overlapping the one before.
 void Row(Program& p, char glyph, int x1, int x2, int y) {
-  for (int x = x1; x <= x2; x += 8) p.graphics.OutTextXY(x, y, std::string_view(&glyph, 1));
+  const std::string_view g(&glyph, 1);
+  for (int x = x1; x <= x2; x += 8) p.graphics.OutTextXY(x, y, g);
+  if ((x2 - x1) % 8 != 0) p.graphics.OutTextXY(x2, y, g);
 }
 
 void Column(Program& p, char glyph, int x, int y1, int y2) {
-  for (int y = y1; y <= y2; y += 8) p.graphics.OutTextXY(x, y, std::string_view(&glyph, 1));
+  const std::string_view g(&glyph, 1);
+  for (int y = y1; y <= y2; y += 8) p.graphics.OutTextXY(x, y, g);
+  if ((y2 - y1) % 8 != 0) p.graphics.OutTextXY(x, y2, g);
 }
 
 void Arrow(Program& p, int x, int y, char glyph, bool active) {
