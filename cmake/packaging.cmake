@@ -17,6 +17,8 @@ if(K1804_GZIP)
     DEPENDS ${K1804_MAN_PAGE}
     COMMENT "Compressing the manual page")
   add_custom_target(k1804_man_page ALL DEPENDS ${K1804_MAN_PAGE_GZ})
+  # Whatever builds the program builds its page, so that it can be installed.
+  add_dependencies(k1804 k1804_man_page)
   install(FILES ${K1804_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
   install(FILES ${K1804_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
