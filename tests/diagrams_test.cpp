@@ -260,6 +260,26 @@ TEST(DiagramsAfterStartUp, AluScreenShowsZerosCyanPathsAndNoStatus) {
   EXPECT_TRUE(StatusFieldBlank(f, 514, 425));
 }
 
+TEST(DiagramsAfterStartUp, EscBringsBackTheMainScreenInStepMode) {
+  const ScriptSession before = RunScript("Space");
+  const ScriptSession after = RunScript("Space F7 Enter Esc");
+  EXPECT_FALSE(after.host->graphicsMode());
+  const TextScreen& a = after.program->console.screen();
+  const TextScreen& b = before.program->console.screen();
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column) {
+      if (row == 5 && column >= 64 && column < 79) continue;  // the mode box
+      EXPECT_EQ(a.at(column, row), b.at(column, row)) << column + 1 << "," << row + 1;
+    }
+  std::string box;
+  for (int column = 64; column < 79; ++column) box += static_cast<char>(a.at(column, 5).character);
+  EXPECT_EQ(Cp866ToUtf8(box), "   пошаговый   ");
+  EXPECT_EQ(after.program->machine.RunMode, RunModeKind::Step);
+  EXPECT_EQ(a.cursorColumn, b.cursorColumn);
+  EXPECT_EQ(a.cursorRow, b.cursorRow);
+  EXPECT_TRUE(a.cursorVisible);
+}
+
 TEST_F(DiagramsTest, AluDiagramDrawnAloneHasPlaceholdersAndNoPathArrowheads) {
   p.machine.F = 15;
   p.machine.Q = 9;
