@@ -654,40 +654,52 @@ TEST_F(DiagramsTest, MarkerAfterLeavingFollowsTheRunState) {
 }
 
 TEST_F(DiagramsTest, WithoutGraphicsAnErrorWindowAndBackToTheEditorUnchanged) {
-  host.graphicsAvailable = false;
-  Store(0, {.CA = 2});
-  p.machine.RunStarted = true;
-  p.machine.RunMode = RunModeKind::Automatic;
-  SetColors(p.console, 15, 2);
-  p.console.MoveCursor(11, 8);
-  p.console.WriteText(Cp866("═►"));
-  p.console.MoveCursor(53, 8);
-  const auto before = p.console.screen().cells;
-  const ScreenState stateBefore = SaveScreenState(p.console);
-  host.chunks = {"x", "y"};
-  ShowStructureDiagrams(p);
-  ASSERT_EQ(host.texts.size(), 1u) << "one wait, for the key that closes the message";
-  const TextScreen& shown = *host.texts[0];
-  auto shownText = [&](int column, int row, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) out += static_cast<char>(shown.at(column - 1 + i, row - 1).character);
-    return Cp866ToUtf8(out);
-  };
-  EXPECT_EQ(shownText(22, 15, 15), "Ошибка графики:");
-  EXPECT_EQ(shownText(30, 13, 8), " ОШИБКА ");
-  EXPECT_EQ(shown.at(21, 14).attribute, 0x5E);
-  EXPECT_EQ(shown.at(19, 12).attribute, 0x0F);
-  EXPECT_TRUE(host.frames.empty());
-  EXPECT_EQ(host.leaves, 0);
-  EXPECT_EQ(p.console.screen().cells, before);
-  EXPECT_FALSE(p.machine.DiagramMode);
-  EXPECT_EQ(p.machine.RunMode, RunModeKind::Automatic);
-  EXPECT_FALSE(p.windowSlots[2].open);
-  EXPECT_EQ(host.next, 1u) << "the closing key is flushed, later keys stay unread";
-  const ScreenState after = SaveScreenState(p.console);
-  EXPECT_EQ(after.cursorColumn, stateBefore.cursorColumn);
-  EXPECT_EQ(after.cursorRow, stateBefore.cursorRow);
-  EXPECT_EQ(after.maxColumn, stateBefore.maxColumn);
+  for (bool runUnderWay : {false, true}) {
+    SCOPED_TRACE(runUnderWay ? "run under way, marker shown" : "no run, no marker");
+    SetUp();
+    host = FakeHost{};
+    host.graphicsAvailable = false;
+    Store(0, {.CA = 2});
+    Store(5, {.CA = 2});
+    p.machine.RunMode = RunModeKind::Automatic;
+    p.machine.MicroCounter = 4;
+    p.machine.RunStarted = runUnderWay;
+    SetColors(p.console, 15, 2);
+    if (runUnderWay) {
+      p.console.MoveCursor(11, 12);
+      p.console.WriteText(Cp866("═►"));
+    }
+    p.console.MoveCursor(53, 8);
+    const auto before = p.console.screen().cells;
+    const ScreenState stateBefore = SaveScreenState(p.console);
+    host.chunks = {"x", "y"};
+    ShowStructureDiagrams(p);
+    ASSERT_EQ(host.texts.size(), 1u) << "one wait, for the key that closes the message";
+    const TextScreen& shown = *host.texts[0];
+    auto shownText = [&](int column, int row, int count) {
+      std::string out;
+      for (int i = 0; i < count; ++i)
+        out += static_cast<char>(shown.at(column - 1 + i, row - 1).character);
+      return Cp866ToUtf8(out);
+    };
+    EXPECT_EQ(shownText(22, 15, 15), "Ошибка графики:");
+    EXPECT_EQ(shownText(30, 13, 8), " ОШИБКА ");
+    EXPECT_EQ(shown.at(21, 14).attribute, 0x5E);
+    EXPECT_EQ(shown.at(19, 12).attribute, 0x0F);
+    EXPECT_TRUE(host.frames.empty());
+    EXPECT_EQ(host.leaves, 0);
+    EXPECT_EQ(p.console.screen().cells, before);
+    EXPECT_FALSE(p.machine.DiagramMode);
+    EXPECT_EQ(p.machine.RunMode, RunModeKind::Automatic);
+    EXPECT_EQ(p.machine.RunStarted, runUnderWay);
+    EXPECT_FALSE(p.windowSlots[2].open);
+    EXPECT_EQ(host.next, 1u) << "the closing key is flushed, later keys stay unread";
+    const ScreenState after = SaveScreenState(p.console);
+    EXPECT_EQ(after.cursorColumn, stateBefore.cursorColumn);
+    EXPECT_EQ(after.cursorRow, stateBefore.cursorRow);
+    EXPECT_EQ(after.textAttribute, stateBefore.textAttribute);
+    EXPECT_EQ(after.maxColumn, stateBefore.maxColumn);
+  }
 }
 
 TEST(DiagramsWithoutGraphics, TheProgramGoesOnAndEndsNormally) {

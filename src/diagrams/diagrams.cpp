@@ -1,5 +1,7 @@
 #include "diagrams/diagrams.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "diagrams/diagram_drawing.h"
@@ -62,6 +64,17 @@ void RedrawMainScreenFields(Program& p) {
   if (MarkerBelongsOnScreen(p.machine)) DrawMarker(p);
 }
 
+// The two cells of the current-address marker, at the grid row of MicroCounter.
+using MarkerCells = std::array<Cell, 2>;
+Cell* MarkerPlace(Program& p) {
+  auto& row = p.console.screen().cells[p.editor.GridTop + p.machine.MicroCounter - 1];
+  return &row[p.editor.GridLeft - 3];
+}
+MarkerCells ReadMarkerCells(Program& p) { return {MarkerPlace(p)[0], MarkerPlace(p)[1]}; }
+void WriteMarkerCells(Program& p, const MarkerCells& cells) {
+  std::copy(cells.begin(), cells.end(), MarkerPlace(p));
+}
+
 // Without graphics the diagrams cannot be shown; say so and go back to the
 // editor with the microprogram and the machine as they were.
 void ReportGraphicsError(Program& p) {
@@ -85,6 +98,7 @@ void ReportGraphicsError(Program& p) {
 void ShowStructureDiagrams(Program& p) {
   MachineState& m = p.machine;
   const ScreenState entryState = SaveScreenState(p.console);
+  const MarkerCells entryMarker = ReadMarkerCells(p);
   WhiteOnBackground(p);
   EraseMarker(p);
   auto saved = std::make_unique<SavedTextScreen>(p.console.screen().cells);
@@ -95,8 +109,7 @@ void ShowStructureDiagrams(Program& p) {
     m.DiagramMode = false;
     m.RunMode = runModeBefore;
     ReportGraphicsError(p);
-    WhiteOnBackground(p);
-    if (MarkerBelongsOnScreen(m)) DrawMarker(p);
+    WriteMarkerCells(p, entryMarker);
     RestoreScreenState(p.console, entryState);
     return;
   }
