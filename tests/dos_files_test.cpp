@@ -205,6 +205,13 @@ TEST_F(DosServices, SearchListsDotEntriesAndHonoursTheAttributes) {
   EXPECT_EQ(Found("*.k04", attr::Hidden), (std::vector<std::string>{".hidden.k04", "a.k04"}));
 }
 
+TEST_F(DosServices, BrokenLinksAreLeftOutOfASearch) {
+  WriteBytes(dir / "b.k04", "1");
+  std::filesystem::create_symlink("missing.k04", dir / "a.k04");
+  std::filesystem::create_symlink("c.k04", dir / "c.k04");  // points at itself
+  EXPECT_EQ(Found("*.k04", attr::AnyFile), (std::vector<std::string>{"b.k04"}));
+}
+
 TEST_F(DosServices, EntriesCarryAttributesSizeAndTime) {
   WriteBytes(dir / "f.k04", std::string(1023, '0'));
   std::filesystem::create_directory(dir / "sub");

@@ -493,7 +493,8 @@ int DosFileServices::FindNextEntry(DirectorySearch& search, FoundEntry& entry) {
     const std::string& diskName = search.names[search.next++];
     if (!MatchesDosPattern(search.namePattern, Cp866NameFromDisk(diskName))) continue;
     const int code = FillEntry(search, diskName, entry);
-    if (code == dos::FileNotFound) continue;  // gone meanwhile, or a dangling link
+    // gone meanwhile, or a dangling or looping link
+    if (code == dos::FileNotFound || code == dos::PathNotFound) continue;
     if (code != dos::Ok) return code;
     if ((entry.attributes & kSpecial & ~search.attributes) == 0) return dos::Ok;
   }
