@@ -122,6 +122,61 @@ INSTANTIATE_TEST_SUITE_P(
                       OddCellCase{12, -1, &MachineState::M, 255},
                       OddCellCase{28, 3, &MachineState::D, 24}));
 
+// Every field as the plain weighted sum of its cells would give it.
+void ExpectFieldsOf(const MicroWord& w, const MachineState& m) {
+  EXPECT_EQ(m.BR, DecodeField(w, FieldBR));
+  EXPECT_EQ(m.CA, DecodeField(w, FieldCA));
+  EXPECT_EQ(m.M, static_cast<uint8_t>(2 * DecodeField(w, FieldM1) + DecodeField(w, FieldM0)));
+  EXPECT_EQ(m.ID, DecodeField(w, FieldID));
+  EXPECT_EQ(m.IS, DecodeField(w, FieldIS));
+  EXPECT_EQ(m.C0, DecodeField(w, FieldC0));
+  EXPECT_EQ(m.IF, DecodeField(w, FieldIF));
+  EXPECT_EQ(m.A, DecodeField(w, FieldA));
+  EXPECT_EQ(m.B, DecodeField(w, FieldB));
+  EXPECT_EQ(m.D, DecodeField(w, FieldD));
+}
+
+TEST_F(CycleTest, DecodingAgreesWithTheWeightedSumsForAnyCells) {
+  uint32_t seed = 2024;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 400; ++round) {
+    m.MicroCounter = static_cast<uint8_t>(round % 16);
+    MicroWord& row = store.ControlStore[m.MicroCounter];
+    const bool odd = round % 3 == 0;
+    for (int8_t& cell : row)
+      cell = static_cast<int8_t>(odd && next() % 4 == 0 ? next() >> 24 : (next() >> 16) & 1);
+    FetchMicroinstruction(m, store);
+    ExpectFieldsOf(row, m);
+    EXPECT_EQ(store.EditRow, row);
+  }
+}
+
+TEST_F(CycleTest, FetchNeverServesTheFieldsOfARowSinceChanged) {
+  m.MicroCounter = 3;
+  Put(3, {.BR = 5, .CA = JS, .IS = 2, .A = 7});
+  FetchMicroinstruction(m, store);
+  EXPECT_EQ(m.BR, 5);
+  store.ControlStore[3][31] = 1;  // D 0 -> 1
+  FetchMicroinstruction(m, store);
+  EXPECT_EQ(m.D, 1);
+  store.ControlStore[3][31] = 2;
+  FetchMicroinstruction(m, store);
+  EXPECT_EQ(m.D, 2);
+  store.ControlStore[3].fill(0);
+  FetchMicroinstruction(m, store);
+  ExpectFieldsOf(store.ControlStore[3], m);
+
+  // Another memory with another row at the same address.
+  MicroprogramStore other;
+  other.ControlStore[3] = Encode({.BR = 9, .CA = RTN, .ID = 6, .D = 4});
+  FetchMicroinstruction(m, other);
+  EXPECT_EQ(m.BR, 9);
+  EXPECT_EQ(m.CA, RTN);
+  EXPECT_EQ(m.ID, 6);
+  FetchMicroinstruction(m, store);
+  EXPECT_EQ(m.BR, 0);
+}
+
 // --- operands ---
 
 struct OperandCase {

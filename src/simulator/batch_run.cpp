@@ -1,5 +1,6 @@
 #include "simulator/batch_run.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "files/k04_format.h"
 #include "simulator/cycle.h"
@@ -38,87 +40,121 @@ bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& err
   return true;
 }
 
-void AppendNumber(std::string& s, uint64_t value) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;
-  s.append(digits, end);
-}
+// Writes one line into a buffer of kMaxLine bytes: every piece has a fixed
+// size or a small bound, so the trace is limited by nothing but this.
+constexpr size_t kMaxLine = 4096;
 
-// , "key": value
-void AppendField(std::string& s, const char* key, uint64_t value) {
-  s += ", \"";
-  s += key;
-  s += "\": ";
-  AppendNumber(s, value);
-}
+struct SmallDecimal {
+  char digits[4];
+  uint8_t length;
+};
 
-template <size_t N>
-void AppendArray(std::string& s, const char* key, const std::array<uint8_t, N>& values) {
-  s += ", \"";
-  s += key;
-  s += "\": [";
-  for (size_t i = 0; i < N; ++i) {
-    if (i) s += ", ";
-    AppendNumber(s, values[i]);
+constexpr std::array<SmallDecimal, 256> kSmallDecimals = [] {
+  std::array<SmallDecimal, 256> table{};
+  for (unsigned v = 0; v < 256; ++v) {
+    SmallDecimal& d = table[v];
+    if (v >= 100) d.digits[d.length++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) d.digits[d.length++] = static_cast<char>('0' + v / 10 % 10);
+    d.digits[d.length++] = static_cast<char>('0' + v % 10);
   }
-  s += ']';
+  return table;
+}();
+
+class LineWriter {
+ public:
+  explicit LineWriter(char* buffer) : start_(buffer), end_(buffer) {}
+
+  template <size_t N>
+  void Text(const char (&text)[N]) {
+    std::memcpy(end_, text, N - 1);
+    end_ += N - 1;
+  }
+  void Text(std::string_view text) {
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+  }
+  void Small(uint8_t value) {
+    const SmallDecimal& d = kSmallDecimals[value];
+    std::memcpy(end_, d.digits, sizeof d.digits);
+    end_ += d.length;
+  }
+  void Number(uint64_t value) { end_ = std::to_chars(end_, end_ + 24, value).ptr; }
+  template <size_t N>
+  void List(const std::array<uint8_t, N>& values) {
+    Text("[");
+    for (size_t i = 0; i < N; ++i) {
+      if (i) Text(", ");
+      Small(values[i]);
+    }
+    Text("]");
+  }
+  std::string_view Written() const { return {start_, static_cast<size_t>(end_ - start_)}; }
+
+ private:
+  char* start_;
+  char* end_;
+};
+
+// The mark names with their quotes.
+const std::array<std::string, kPathMarkCount>& QuotedMarkNames() {
+  static const auto names = [] {
+    std::array<std::string, kPathMarkCount> quoted;
+    for (int i = 0; i < kPathMarkCount; ++i) quoted[i] = std::string("\"") + kPathMarkNames[i] + "\"";
+    return quoted;
+  }();
+  return names;
 }
 
 // Every key from "R" to "PathMarks", each preceded by a comma. The layout is
 // the common one of JSON Lines tools: ", " between items and ": " after keys.
-void AppendState(std::string& s, const Program& p) {
+void WriteState(LineWriter& w, const Program& p) {
   const MachineState& m = p.machine;
-  AppendArray(s, "R", m.RegisterFile);
-  AppendField(s, "Q", m.Q);
-  AppendField(s, "Y", m.Y);
-  AppendField(s, "YLatch", m.YLatch);
-  AppendField(s, "F", m.F);
-  AppendField(s, "WriteBackValue", m.WriteBackValue);
-  AppendField(s, "APort", m.APort);
-  AppendField(s, "BPort", m.BPort);
-  AppendField(s, "OperandR", m.OperandR);
-  AppendField(s, "OperandS", m.OperandS);
-  AppendField(s, "A", m.A);
-  AppendField(s, "B", m.B);
-  AppendField(s, "D", m.D);
-  AppendField(s, "IS", m.IS);
-  AppendField(s, "IF", m.IF);
-  AppendField(s, "ID", m.ID);
-  AppendField(s, "M", m.M);
-  AppendField(s, "C0", m.C0);
-  AppendField(s, "BR", m.BR);
-  AppendField(s, "CA", m.CA);
-  AppendField(s, "CY", m.CY);
-  AppendField(s, "OVR", m.OVR);
-  AppendField(s, "F3", m.F3);
-  AppendField(s, "Z", m.Z);
-  s += ", \"StatusLatch\": {\"Z\": ";
-  AppendNumber(s, m.StatusLatch[LatchZ]);
-  s += ", \"F3\": ";
-  AppendNumber(s, m.StatusLatch[LatchF3]);
-  s += ", \"OVR\": ";
-  AppendNumber(s, m.StatusLatch[LatchOVR]);
-  s += ", \"CY\": ";
-  AppendNumber(s, m.StatusLatch[LatchCY]);
-  s += '}';
-  AppendField(s, "PR0", m.PR0);
-  AppendField(s, "PR3", m.PR3);
-  AppendField(s, "PQ0", m.PQ0);
-  AppendField(s, "PQ3", m.PQ3);
-  AppendField(s, "StackPointer", m.StackPointer);
-  AppendArray(s, "AddressStack", m.AddressStack);
-  s += ", \"PathMarks\": [";
+  w.Text(", \"R\": ");
+  w.List(m.RegisterFile);
+  w.Text(", \"Q\": "), w.Small(m.Q);
+  w.Text(", \"Y\": "), w.Small(m.Y);
+  w.Text(", \"YLatch\": "), w.Small(m.YLatch);
+  w.Text(", \"F\": "), w.Small(m.F);
+  w.Text(", \"WriteBackValue\": "), w.Small(m.WriteBackValue);
+  w.Text(", \"APort\": "), w.Small(m.APort);
+  w.Text(", \"BPort\": "), w.Small(m.BPort);
+  w.Text(", \"OperandR\": "), w.Small(m.OperandR);
+  w.Text(", \"OperandS\": "), w.Small(m.OperandS);
+  w.Text(", \"A\": "), w.Small(m.A);
+  w.Text(", \"B\": "), w.Small(m.B);
+  w.Text(", \"D\": "), w.Small(m.D);
+  w.Text(", \"IS\": "), w.Small(m.IS);
+  w.Text(", \"IF\": "), w.Small(m.IF);
+  w.Text(", \"ID\": "), w.Small(m.ID);
+  w.Text(", \"M\": "), w.Small(m.M);
+  w.Text(", \"C0\": "), w.Small(m.C0);
+  w.Text(", \"BR\": "), w.Small(m.BR);
+  w.Text(", \"CA\": "), w.Small(m.CA);
+  w.Text(", \"CY\": "), w.Small(m.CY);
+  w.Text(", \"OVR\": "), w.Small(m.OVR);
+  w.Text(", \"F3\": "), w.Small(m.F3);
+  w.Text(", \"Z\": "), w.Small(m.Z);
+  w.Text(", \"StatusLatch\": {\"Z\": "), w.Small(m.StatusLatch[LatchZ]);
+  w.Text(", \"F3\": "), w.Small(m.StatusLatch[LatchF3]);
+  w.Text(", \"OVR\": "), w.Small(m.StatusLatch[LatchOVR]);
+  w.Text(", \"CY\": "), w.Small(m.StatusLatch[LatchCY]);
+  w.Text("}, \"PR0\": "), w.Small(m.PR0);
+  w.Text(", \"PR3\": "), w.Small(m.PR3);
+  w.Text(", \"PQ0\": "), w.Small(m.PQ0);
+  w.Text(", \"PQ3\": "), w.Small(m.PQ3);
+  w.Text(", \"StackPointer\": "), w.Small(m.StackPointer);
+  w.Text(", \"AddressStack\": ");
+  w.List(m.AddressStack);
+  w.Text(", \"PathMarks\": [");
+  const auto& names = QuotedMarkNames();
   bool first = true;
   for (int i = 0; i < kPathMarkCount; ++i) {
     if (!p.pathMarks.set[i]) continue;
-    if (!first) s += ", ";
+    if (!first) w.Text(", ");
     first = false;
-    s += '"';
-    s += kPathMarkNames[i];
-    s += '"';
+    w.Text(names[i]);
   }
-  s += ']';
+  w.Text("]");
 }
 
 }  // namespace
@@ -184,22 +220,30 @@ BatchOutcome RunBatchCycles(Program& p, uint64_t maxCycles, std::ostream* trace)
 }
 
 void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Program& p) {
-  line += "{\"cycle\": ";
-  AppendNumber(line, cycle);
-  AppendField(line, "address", address);
-  AppendField(line, "next", p.machine.MicroCounter);
-  AppendState(line, p);
-  line += "}\n";
+  char buffer[kMaxLine];
+  LineWriter w(buffer);
+  w.Text("{\"cycle\": "), w.Number(cycle);
+  w.Text(", \"address\": "), w.Small(static_cast<uint8_t>(address));
+  w.Text(", \"next\": "), w.Small(p.machine.MicroCounter);
+  WriteState(w, p);
+  w.Text("}\n");
+  line += w.Written();
 }
 
 void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Program& p) {
-  line += "{\"result\": ";
-  line += outcome.finished ? "\"finished\"" : "\"limit\"";
-  AppendField(line, "cycles", outcome.cycles);
-  AppendField(line, "MicroCounter", p.machine.MicroCounter);
-  AppendField(line, "StopAddress", p.machine.StopAddress);
-  AppendState(line, p);
-  line += "}\n";
+  char buffer[kMaxLine];
+  LineWriter w(buffer);
+  w.Text("{\"result\": ");
+  if (outcome.finished)
+    w.Text("\"finished\"");
+  else
+    w.Text("\"limit\"");
+  w.Text(", \"cycles\": "), w.Number(outcome.cycles);
+  w.Text(", \"MicroCounter\": "), w.Small(p.machine.MicroCounter);
+  w.Text(", \"StopAddress\": "), w.Small(p.machine.StopAddress);
+  WriteState(w, p);
+  w.Text("}\n");
+  line += w.Written();
 }
 
 int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& err) {

@@ -1,16 +1,98 @@
 #include "simulator/cycle.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 namespace k1804 {
 namespace {
+
+// --- decoding ---
+
+// The fields of the row last decoded at each address, with the cells they
+// came from. ControlStore may be written by anyone at any time, so an entry
+// serves only a row whose 32 cells equal those it was decoded from. A zeroed
+// entry is the right decoding of an all-zero row.
+struct DecodedRow {
+  uint64_t cells[4];                   // cell i in byte i mod 8 of word i div 8
+  uint8_t A, B, D, IS, IF, ID, C0, M;  // in the order of MachineState
+  uint8_t BR, CA;
+};
+
+thread_local std::array<DecodedRow, kAddresses> decodedRows{};
+
+// Whether A to M follow one another in MachineState as in DecodedRow, so that
+// the fetch can copy them in one move.
+constexpr bool kFieldsAdjacent =
+    offsetof(MachineState, B) == offsetof(MachineState, A) + 1 &&
+    offsetof(MachineState, D) == offsetof(MachineState, A) + 2 &&
+    offsetof(MachineState, IS) == offsetof(MachineState, A) + 3 &&
+    offsetof(MachineState, IF) == offsetof(MachineState, A) + 4 &&
+    offsetof(MachineState, ID) == offsetof(MachineState, A) + 5 &&
+    offsetof(MachineState, C0) == offsetof(MachineState, A) + 6 &&
+    offsetof(MachineState, M) == offsetof(MachineState, A) + 7;
+
+// Eight cells from cell first on, the first in the lowest byte.
+inline uint64_t EightCells(const MicroWord& w, int first) {
+  uint64_t cells;
+  std::memcpy(&cells, w.data() + first, sizeof cells);
+  return cells;
+}
+
+// Eight cells of 0 or 1 as eight bits, the first cell highest.
+inline uint32_t PackEight(uint64_t cells) {
+  return static_cast<uint32_t>((cells * 0x8040201008040201ull) >> 56);
+}
 
 // A field's value: its cells as signed bytes times the weights 2^(width-1) .. 1,
 // summed in 8 bits.
 template <int First, int Width>
-inline uint8_t Field(const MicroWord& w) {
+uint8_t Field(const MicroWord& w) {
   unsigned sum = 0;
   for (int i = 0; i < Width; ++i)
     sum += static_cast<unsigned>(static_cast<int>(w[First + i]) * (1 << (Width - 1 - i)));
   return static_cast<uint8_t>(sum);
+}
+
+void DecodeCells(DecodedRow& e, const MicroWord& w) {
+  e.BR = Field<0, 4>(w);
+  e.CA = Field<4, 4>(w);
+  e.M = static_cast<uint8_t>(2 * w[8] + w[12]);
+  e.ID = Field<9, 3>(w);
+  e.IS = Field<13, 3>(w);
+  e.C0 = Field<16, 1>(w);
+  e.IF = Field<17, 3>(w);
+  e.A = Field<20, 4>(w);
+  e.B = Field<24, 4>(w);
+  e.D = Field<28, 4>(w);
+}
+
+// The same for a row of zeros and ones only, as 32 bits with cell 0 highest.
+void DecodeBits(DecodedRow& e, uint32_t bits) {
+  auto field = [bits](int first, int width) {
+    return static_cast<uint8_t>((bits >> (32 - first - width)) & ((1u << width) - 1));
+  };
+  e.BR = field(0, 4);
+  e.CA = field(4, 4);
+  e.M = static_cast<uint8_t>(2 * field(8, 1) + field(12, 1));
+  e.ID = field(9, 3);
+  e.IS = field(13, 3);
+  e.C0 = field(16, 1);
+  e.IF = field(17, 3);
+  e.A = field(20, 4);
+  e.B = field(24, 4);
+  e.D = field(28, 4);
+}
+
+[[gnu::noinline]] void Decode(DecodedRow& e, const MicroWord& row) {
+  for (int i = 0; i < 4; ++i) e.cells[i] = EightCells(row, 8 * i);
+  const bool zerosAndOnes = ((e.cells[0] | e.cells[1] | e.cells[2] | e.cells[3]) &
+                             0xFEFEFEFEFEFEFEFEull) == 0;
+  if (zerosAndOnes && std::endian::native == std::endian::little)
+    DecodeBits(e, (PackEight(e.cells[0]) << 24) | (PackEight(e.cells[1]) << 16) |
+                      (PackEight(e.cells[2]) << 8) | PackEight(e.cells[3]));
+  else
+    DecodeCells(e, row);  // cells other than 0 and 1 come only from files
 }
 
 inline uint8_t Bit(unsigned value, int n) { return static_cast<uint8_t>((value >> n) & 1u); }
@@ -171,18 +253,30 @@ void BranchIf(bool taken, MachineState& m, PathMarks& marks) {
 }  // namespace
 
 void FetchMicroinstruction(MachineState& m, MicroprogramStore& store) {
-  const MicroWord& w = store.ControlStore[m.MicroCounter & 15];
-  store.EditRow = w;
-  m.BR = Field<0, 4>(w);
-  m.CA = Field<4, 4>(w);
-  m.M = static_cast<uint8_t>(2 * w[8] + w[12]);
-  m.ID = Field<9, 3>(w);
-  m.IS = Field<13, 3>(w);
-  m.C0 = Field<16, 1>(w);
-  m.IF = Field<17, 3>(w);
-  m.A = Field<20, 4>(w);
-  m.B = Field<24, 4>(w);
-  m.D = Field<28, 4>(w);
+  const unsigned address = m.MicroCounter & 15u;
+  const MicroWord& row = store.ControlStore[address];
+  const uint64_t cells[4] = {EightCells(row, 0), EightCells(row, 8), EightCells(row, 16),
+                             EightCells(row, 24)};
+  std::memcpy(store.EditRow.data(), cells, sizeof cells);
+  DecodedRow& entry = decodedRows[address];
+  if (((entry.cells[0] ^ cells[0]) | (entry.cells[1] ^ cells[1]) | (entry.cells[2] ^ cells[2]) |
+       (entry.cells[3] ^ cells[3])) != 0)
+    Decode(entry, row);
+  if constexpr (kFieldsAdjacent) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&m) + offsetof(MachineState, A),
+                reinterpret_cast<const unsigned char*>(&entry) + offsetof(DecodedRow, A), 8);
+  } else {
+    m.A = entry.A;
+    m.B = entry.B;
+    m.D = entry.D;
+    m.IS = entry.IS;
+    m.IF = entry.IF;
+    m.ID = entry.ID;
+    m.C0 = entry.C0;
+    m.M = entry.M;
+  }
+  m.BR = entry.BR;
+  m.CA = entry.CA;
 }
 
 void ExecuteAluSlice(MachineState& m, PathMarks& marks) {

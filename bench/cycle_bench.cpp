@@ -1,0 +1,328 @@
+// The machine cycle as the run control drives it, beside a lean loop of the
+// same cycle over rows decoded once beforehand.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "simulator/batch_run.h"
+#include "simulator/cycle.h"
+#include "simulator/reset.h"
+
+namespace k1804 {
+namespace {
+
+struct Row {
+  int BR = 0, CA = 2, M = 0, ID = 1, IS = 0, C0 = 0, IF = 0, A = 0, B = 0, D = 0;
+};
+
+MicroWord Encode(const Row& r) {
+  MicroWord w{};
+  auto put = [&](int first, int width, int value) {
+    for (int i = 0; i < width; ++i) w[first + i] = static_cast<int8_t>((value >> (width - 1 - i)) & 1);
+  };
+  put(0, 4, r.BR);
+  put(4, 4, r.CA);
+  w[8] = static_cast<int8_t>((r.M >> 1) & 1);
+  put(9, 3, r.ID);
+  w[12] = static_cast<int8_t>(r.M & 1);
+  put(13, 3, r.IS);
+  w[16] = static_cast<int8_t>(r.C0);
+  put(17, 3, r.IF);
+  put(20, 4, r.A);
+  put(24, 4, r.B);
+  put(28, 4, r.D);
+  return w;
+}
+
+// Sixteen rows that never run past the end: a counter, a subroutine, shifts,
+// conditional jumps, and CONT at 15 back to 0.
+std::array<Row, 16> LoopingProgram() {
+  std::array<Row, 16> rows{};
+  rows[0] = {.CA = 2, .ID = 3, .IS = 5, .IF = 0, .A = 1, .B = 1, .D = 1};       // R1 := R1 + 1
+  rows[1] = {.BR = 8, .CA = 5, .ID = 0, .IS = 1, .IF = 6, .A = 1, .B = 2};      // Q := R1 xor R2, call 8
+  rows[2] = {.BR = 4, .CA = 12, .M = 1, .ID = 4, .IS = 1, .IF = 0, .A = 2, .B = 3};
+  rows[3] = {.CA = 9, .M = 3, .ID = 6, .IS = 0, .C0 = 1, .IF = 1, .A = 3, .B = 4};
+  rows[4] = {.CA = 2, .M = 2, .ID = 5, .IS = 3, .C0 = 1, .IF = 2, .B = 5};
+  rows[5] = {.BR = 7, .CA = 15, .ID = 7, .IS = 6, .IF = 3, .B = 6, .D = 9};
+  rows[6] = {.CA = 11, .ID = 2, .IS = 4, .IF = 4, .A = 6, .B = 7};
+  rows[7] = {.BR = 10, .CA = 1, .ID = 3, .IS = 7, .IF = 7, .B = 8, .D = 5};
+  rows[8] = {.CA = 2, .ID = 3, .IS = 1, .IF = 5, .A = 2, .B = 9};
+  rows[9] = {.CA = 6, .ID = 1, .IS = 2, .IF = 0};                               // return to 2
+  rows[10] = {.BR = 12, .CA = 13, .ID = 0, .IS = 1, .IF = 0, .A = 8, .B = 9};
+  rows[11] = {.CA = 10, .ID = 1, .IS = 0, .IF = 3};
+  rows[12] = {.BR = 14, .CA = 14, .ID = 3, .IS = 5, .IF = 1, .A = 4, .B = 10, .D = 3};
+  rows[13] = {.CA = 2, .ID = 1};
+  rows[14] = {.BR = 0, .CA = 0, .ID = 3, .IS = 3, .IF = 1, .B = 11};
+  rows[15] = {.CA = 2, .ID = 1};
+  return rows;
+}
+
+// Three rows, the last a jump past the end: finishes after three cycles.
+std::array<Row, 16> FinishingProgram() {
+  std::array<Row, 16> rows{};
+  for (Row& r : rows) r = {.CA = 0, .ID = 0};
+  rows[0] = {.CA = 2, .ID = 3, .IS = 7, .IF = 0, .B = 1, .D = 6};
+  rows[1] = {.CA = 2, .ID = 6, .IS = 1, .IF = 0, .A = 1, .B = 1};
+  rows[2] = {.BR = 9, .CA = 1, .ID = 1, .IS = 5, .C0 = 1, .IF = 2, .A = 1, .D = 3};
+  return rows;
+}
+
+std::unique_ptr<Program> Load(const std::array<Row, 16>& rows) {
+  auto p = std::make_unique<Program>();
+  for (int a = 0; a < 16; ++a) p->store.ControlStore[a] = Encode(rows[a]);
+  FindLastUsedRow(p->store);
+  p->files.FileUnnamed = false;
+  return p;
+}
+
+// --- the lean reference: the same cycle with everything decoded beforehand ---
+
+struct LeanRow {
+  uint8_t BR, CA, M, ID, IS, C0, IF, A, B, D;
+};
+
+struct LeanMachine {
+  uint8_t R[16]{};
+  uint8_t Q = 0, F = 0, W = 0, Y = 0, YLatch = 0, APort = 0, BPort = 0, OpR = 0, OpS = 0;
+  uint8_t CY = 0, Z = 0, F3 = 0, OVR = 0, lZ = 0, lF3 = 0, lOVR = 0, lCY = 0;
+  uint8_t PR0 = 0, PR3 = 0, PQ0 = 0, PQ3 = 0;
+  uint8_t CA = 0, MC = 0, SP = 3, stack[5]{};
+  uint8_t ext = 0;
+  uint32_t marks = 0;
+};
+
+std::array<LeanRow, 16> Predecode(const std::array<Row, 16>& rows) {
+  std::array<LeanRow, 16> lean{};
+  for (int a = 0; a < 16; ++a) {
+    const Row& r = rows[a];
+    lean[a] = {uint8_t(r.BR), uint8_t(r.CA), uint8_t(r.M), uint8_t(r.ID), uint8_t(r.IS),
+               uint8_t(r.C0), uint8_t(r.IF), uint8_t(r.A), uint8_t(r.B),  uint8_t(r.D)};
+  }
+  return lean;
+}
+
+inline void LeanCycle(LeanMachine& m, const std::array<LeanRow, 16>& rows) {
+  m.marks = 0;
+  if ((0x6EEu >> m.CA) & 1u) {
+    m.lZ = m.Z, m.lF3 = m.F3, m.lOVR = m.OVR, m.lCY = m.CY;
+  }
+  m.YLatch = m.Y;
+  m.PR0 = m.PR3 = m.PQ0 = m.PQ3 = 0;
+  const LeanRow& r = rows[m.MC];
+  m.CA = r.CA;
+  m.APort = m.R[r.A];
+  m.BPort = m.R[r.B];
+  static constexpr uint32_t kOperandMarks[8] = {0x12, 0x0A, 0x14, 0x0C, 0x06, 0x03, 0x11, 0x05};
+  switch (r.IS) {
+    case 0: m.OpR = m.APort, m.OpS = m.Q; break;
+    case 1: m.OpR = m.APort, m.OpS = m.BPort; break;
+    case 2: m.OpR = 0, m.OpS = m.Q; break;
+    case 3: m.OpR = 0, m.OpS = m.BPort; break;
+    case 4: m.OpR = 0, m.OpS = m.APort; break;
+    case 5: m.OpR = r.D, m.OpS = m.APort; break;
+    case 6: m.OpR = r.D, m.OpS = m.Q; break;
+    default: m.OpR = r.D, m.OpS = 0; break;
+  }
+  m.marks |= kOperandMarks[r.IS];
+  const unsigned R = m.OpR, S = m.OpS, c0 = r.C0;
+  unsigned f, c3 = 0;
+  switch (r.IF) {
+    case 0: f = R + S + c0, c3 = ((R & 7) + (S & 7) + c0) >> 3; break;
+    case 1: f = (15 - R) + S + c0, c3 = ((7 - (R & 7)) + (S & 7) + c0) >> 3; break;
+    case 2: f = R + (15 - S) + c0, c3 = ((R & 7) + (7 - (S & 7)) + c0) >> 3; break;
+    case 3: f = R | S; break;
+    case 4: f = R & S; break;
+    case 5: f = (15 - R) & S; break;
+    case 6: f = R ^ S; break;
+    default: f = (15 - R) ^ S; break;
+  }
+  m.CY = f > 15;
+  m.F = f & 15;
+  m.Z = m.F == 0;
+  m.F3 = m.F >> 3;
+  m.OVR = m.CY ^ c3;
+  m.W = m.Y = m.F;
+  const unsigned w = m.W, q = m.Q;
+  switch (r.ID) {
+    case 0: m.Q = m.F; break;
+    case 2: m.Y = m.APort; break;
+    case 4: {
+      const unsigned w0 = w & 1, q0 = q & 1;
+      const unsigned wIn[4] = {0, w0, q0, w >> 3}, qIn[4] = {0, q0, w0, w0};
+      m.W = uint8_t((w >> 1) | (wIn[r.M] << 3));
+      m.Q = uint8_t((q >> 1) | (qIn[r.M] << 3));
+      m.PR0 = r.M == 0 ? w0 : 0;
+      m.PQ0 = (r.M == 0 || r.M == 3) ? q0 : 0;
+      break;
+    }
+    case 5: {
+      const unsigned w0 = w & 1;
+      const unsigned wIn[4] = {0, w0, w0, w >> 3};
+      m.W = uint8_t((w >> 1) | (wIn[r.M] << 3));
+      m.PR0 = (r.M == 0 || r.M == 3) ? w0 : 0;
+      break;
+    }
+    case 6: {
+      const unsigned w3 = w >> 3, q3 = q >> 3;
+      const unsigned wIn[4] = {0, w3, q3, q3}, qIn[4] = {0, q3, w3, 0};
+      m.W = uint8_t(((w << 1) & 15) | wIn[r.M]);
+      m.Q = uint8_t(((q << 1) & 15) | qIn[r.M]);
+      m.PR3 = (r.M == 0 || r.M == 3) ? w3 : 0;
+      m.PQ3 = r.M == 0 ? q3 : 0;
+      break;
+    }
+    case 7: {
+      const unsigned w3 = w >> 3;
+      const unsigned wIn[4] = {0, w3, w3, w & 1};
+      m.W = uint8_t(((w << 1) & 15) | wIn[r.M]);
+      m.PR3 = (r.M == 0 || r.M == 3) ? w3 : 0;
+      break;
+    }
+    default: break;
+  }
+  static constexpr uint32_t kDestinationMarks[8] = {0xA0, 0x80, 0x41040, 0x41080, 0x41F80,
+                                                    0x41C80, 0x41580, 0x41480};
+  m.marks |= kDestinationMarks[r.ID];
+  if (r.ID > 1) m.R[r.B] = m.W;
+  // The sequencer.
+  auto top = [&]() -> uint8_t { return m.SP == 4 ? 0 : m.stack[uint8_t(m.SP + 1)]; };
+  auto pop = [&]() -> uint8_t { return m.SP == 4 ? 0 : m.stack[++m.SP]; };
+  auto push = [&](uint8_t v) {
+    if (m.SP != 255) m.stack[m.SP--] = v;
+  };
+  constexpr uint32_t kCounter = 1u << 13, kStack = 1u << 14, kBR = 1u << 15, kExternal = 1u << 16,
+                     kPush = 1u << 17;
+  unsigned next = m.MC + 1u;
+  auto branchIf = [&](bool taken) {
+    if (taken) next = r.BR;
+    m.marks |= taken ? kBR : kCounter;
+  };
+  auto loopIf = [&](bool back) {
+    if (back) next = top(); else pop();
+    m.marks |= back ? kStack : kCounter;
+  };
+  switch (r.CA) {
+    case 0: branchIf(!m.lZ); break;
+    case 1: branchIf(true); break;
+    case 2: branchIf(false); break;
+    case 3: next = m.ext, m.marks |= kExternal; break;
+    case 4:
+      if (!m.lZ) push(uint8_t(next)), m.marks |= kPush;
+      branchIf(!m.lZ);
+      break;
+    case 5: push(uint8_t(next)), m.marks |= kPush, branchIf(true); break;
+    case 6: next = pop(), m.marks |= kStack; break;
+    case 7: next = top(), m.marks |= kStack; break;
+    case 8: loopIf(!m.lZ); break;
+    case 9: push(uint8_t(next)), m.marks |= kPush; break;
+    case 10: pop(), m.marks |= kCounter; break;
+    case 11: loopIf(!m.lCY); break;
+    case 12: branchIf(m.lZ); break;
+    case 13: branchIf(m.lF3); break;
+    case 14: branchIf(m.lOVR); break;
+    default: branchIf(m.lCY); break;
+  }
+  m.MC = uint8_t(next > 15 ? 0 : next);
+}
+
+// --- the benchmarks ---
+
+void BM_Cycle_Looping(benchmark::State& state) {
+  auto p = Load(LoopingProgram());
+  for (auto _ : state) {
+    BeginCycle(p->machine, p->pathMarks, p->store);
+    FinishCycle(p->machine, p->pathMarks);
+  }
+  benchmark::DoNotOptimize(p->machine);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Cycle_Looping);
+
+void BM_Lean_Looping(benchmark::State& state) {
+  const auto rows = Predecode(LoopingProgram());
+  LeanMachine m;
+  for (auto _ : state) {
+    LeanCycle(m, rows);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(m);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Lean_Looping);
+
+// A short program run to its end again and again, restarted from the state a
+// fresh start leaves; items are cycles.
+void BM_Cycle_Finishing(benchmark::State& state) {
+  auto p = Load(FinishingProgram());
+  PrepareBatchRun(*p, 0);
+  const MachineState start = p->machine;
+  uint64_t cycles = 0;
+  for (auto _ : state) {
+    p->machine = start;
+    do {
+      BeginCycle(p->machine, p->pathMarks, p->store);
+      FinishCycle(p->machine, p->pathMarks);
+      ++cycles;
+    } while (p->machine.MicroCounter <= p->store.LastUsedAddress);
+  }
+  benchmark::DoNotOptimize(p->machine);
+  state.SetItemsProcessed(static_cast<int64_t>(cycles));
+}
+BENCHMARK(BM_Cycle_Finishing);
+
+// The same as `k1804 run` does it: the data reset of the fresh start and the
+// end-of-run rule included.
+void BM_BatchRun_Finishing(benchmark::State& state) {
+  auto p = Load(FinishingProgram());
+  uint64_t cycles = 0;
+  for (auto _ : state) {
+    PrepareBatchRun(*p, 0);
+    cycles += RunBatchCycles(*p, 1000, nullptr).cycles;
+  }
+  benchmark::DoNotOptimize(p->machine);
+  state.SetItemsProcessed(static_cast<int64_t>(cycles));
+}
+BENCHMARK(BM_BatchRun_Finishing);
+
+void BM_Lean_Finishing(benchmark::State& state) {
+  const auto rows = Predecode(FinishingProgram());
+  uint64_t cycles = 0;
+  for (auto _ : state) {
+    LeanMachine m;
+    benchmark::DoNotOptimize(m);
+    do {
+      LeanCycle(m, rows);
+      ++cycles;
+    } while (m.MC <= 2);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(cycles));
+}
+BENCHMARK(BM_Lean_Finishing);
+
+// Formatting one trace line per cycle, as `k1804 run --trace` does.
+void BM_TraceLine(benchmark::State& state) {
+  auto p = Load(LoopingProgram());
+  std::string buffer;
+  buffer.reserve(1 << 17);
+  uint64_t bytes = 0, cycle = 0;
+  for (auto _ : state) {
+    BeginCycle(p->machine, p->pathMarks, p->store);
+    const unsigned address = p->machine.MicroCounter;
+    FinishCycle(p->machine, p->pathMarks);
+    AppendTraceLine(buffer, ++cycle, address, *p);
+    if (buffer.size() > (1 << 16)) {
+      bytes += buffer.size();
+      buffer.clear();
+    }
+  }
+  benchmark::DoNotOptimize(buffer);
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(bytes + buffer.size()));
+}
+BENCHMARK(BM_TraceLine);
+
+}  // namespace
+}  // namespace k1804
