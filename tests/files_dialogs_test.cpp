@@ -415,5 +415,19 @@ TEST(FileScenario, F2OnAnUnnamedMicroprogramSavesAs) {
   EXPECT_EQ(ReadBytes(dir / "NEW.k04"), Lines(cells));
 }
 
+TEST(FileScenario, LongNamesStayInsideTheFileBox) {
+  ScratchDir dir;
+  WriteBytes(dir / "a-rather-long-name.k04", OneAddress(1));
+  InWorkingDirectory cwd(dir.path());
+  const ScriptSession s = RunScript("Space F3 " + Typed("a-rather-long-name"));
+  EXPECT_EQ(TextAt(s.program->console.screen(), 64, 3, 16), "a-rather-long-na");
+  EXPECT_EQ(TextAt(s.program->console.screen(), 80, 3, 1), "│");
+  EXPECT_EQ(TextAt(s.program->console.screen(), 56, 4, 1), "└");
+  WriteBytes(dir / "B.k04", OneAddress(1));
+  const ScriptSession shorter =
+      RunScript("Space F3 " + Typed("a-rather-long-name") + " F3 " + Typed("B"));
+  EXPECT_EQ(TextAt(shorter.program->console.screen(), 64, 3, 16), "B.k04           ");
+}
+
 }  // namespace
 }  // namespace k1804

@@ -188,9 +188,12 @@ void RefreshAfterKey(Program& p) {
   if (p.files.FileUnnamed) {
     p.console.WriteText("noname00.k04");
   } else {
-    const std::string& name = p.files.CurrentFileName;
+    // Names on today's disks can be longer than 8.3: show what fits before
+    // the box's frame (16 cells) instead of wrapping over it.
+    constexpr size_t kRoom = 16;
+    const std::string name = p.files.CurrentFileName.substr(0, kRoom);
     p.console.WriteText(name);
-    if (name.size() < 12) p.console.WriteText(std::string(12 - name.size(), ' '));
+    p.console.WriteText(std::string(kRoom - name.size(), ' '));
   }
   p.console.MoveCursor(e.GridLeft + e.CursorOffset, e.GridTop + e.CursorAddress);
 }
