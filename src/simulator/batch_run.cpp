@@ -208,8 +208,8 @@ BatchOutcome RunBatchCycles(Program& p, uint64_t maxCycles, std::ostream* trace)
         buffer.clear();
       }
     }
-    if (m.MicroCounter > p.store.LastUsedAddress || m.RunMode != RunModeKind::Automatic) {
-      outcome.finished = m.MicroCounter > p.store.LastUsedAddress;
+    if (m.MicroCounter > p.store.LastUsedAddress) {
+      outcome.finished = true;
       break;
     }
   }
