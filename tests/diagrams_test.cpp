@@ -711,6 +711,19 @@ TEST(DiagramsWithoutGraphics, TheProgramGoesOnAndEndsNormally) {
   EXPECT_FALSE(host.graphicsMode());
 }
 
+TEST(DiagramsWithoutGraphics, UnstoredEditsOfTheCursorRowSurvive) {
+  // The typed bit is not stored with Enter; a failed F7 must not drop it.
+  ScriptHost host(ParseKeyTokens("Space 1 F7 Space"));
+  host.SetGraphicsAvailable(false);
+  auto p = std::make_unique<Program>(&host);
+  try {
+    RunProgram(*p);
+  } catch (...) {
+  }
+  EXPECT_EQ(p->store.EditRow[31], 1);
+  EXPECT_EQ(p->console.screen().at(52, 7).character, '1');
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kUnderAsan = true;
 #elif defined(__has_feature)

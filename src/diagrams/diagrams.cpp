@@ -95,7 +95,7 @@ void ReportGraphicsError(Program& p) {
 
 }  // namespace
 
-void ShowStructureDiagrams(Program& p) {
+bool ShowStructureDiagrams(Program& p) {
   MachineState& m = p.machine;
   const ScreenState entryState = SaveScreenState(p.console);
   const MarkerCells entryMarker = ReadMarkerCells(p);
@@ -111,7 +111,7 @@ void ShowStructureDiagrams(Program& p) {
     ReportGraphicsError(p);
     WriteMarkerCells(p, entryMarker);
     RestoreScreenState(p.console, entryState);
-    return;
+    return false;
   }
   DiagramScreen screen = DiagramScreen::Alu;
   while (RunDiagramScreen(p, screen) == key::Enter)
@@ -123,6 +123,7 @@ void ShowStructureDiagrams(Program& p) {
   p.console.screen().cells = *saved;
   saved.reset();
   RedrawMainScreenFields(p);
+  return true;
 }
 
 }  // namespace k1804

@@ -3,6 +3,7 @@
 
 namespace k1804 {
 
-void ShowStructureDiagrams(Program& p);  // F7
+// F7. false: graphics could not be entered, and nothing was changed.
+bool ShowStructureDiagrams(Program& p);
 
 }  // namespace k1804

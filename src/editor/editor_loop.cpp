@@ -151,8 +151,7 @@ void ExtendedKey(Program& p) {
       RunOrBeep(p);
       break;
     case scan::F7:
-      ShowStructureDiagrams(p);
-      LoadCursorRow(p);
+      if (ShowStructureDiagrams(p)) LoadCursorRow(p);
       break;
     case scan::F8:
       ShowRegisters(p);
