@@ -9,20 +9,16 @@
 #include "editor/startup.h"
 #include "platform/host.h"
 
-#if __has_include("hosts/terminal/terminal_host.h")
 #include "hosts/terminal/terminal_host.h"
-#define K1804_HAVE_TERMINAL 1
-#endif
-#if defined(K1804_HAVE_WINDOW) && __has_include("hosts/window/window_host.h")
+#ifdef K1804_HAVE_WINDOW
 #include "hosts/window/window_host.h"
-#define K1804_WINDOW_READY 1
 #endif
 
 namespace k1804 {
 namespace {
 
 std::unique_ptr<Host> MakeHost(const std::string& ui, std::string& whyNot) {
-#ifdef K1804_WINDOW_READY
+#ifdef K1804_HAVE_WINDOW
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (ui == "window" || (ui.empty() && display)) {
     auto host = MakeWindowHost(whyNot);
@@ -34,12 +30,7 @@ std::unique_ptr<Host> MakeHost(const std::string& ui, std::string& whyNot) {
     return nullptr;
   }
 #endif
-#ifdef K1804_HAVE_TERMINAL
   return MakeTerminalHost(whyNot);
-#else
-  whyNot = "the terminal host is not built yet";
-  return nullptr;
-#endif
 }
 
 int RunInteractive(const std::string& ui) {
