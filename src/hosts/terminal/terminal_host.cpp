@@ -1,1 +1,594 @@
 // The terminal host (ncursesw).
+#include "hosts/terminal/terminal_host.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+#include "hosts/terminal/terminal_keys.h"
+#include "platform/cp866.h"
+
+extern char** environ;
+
+namespace k1804 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kLookInterval = 1ms;      // how often a poll may look at the terminal
+constexpr auto kFrameInterval = 16ms;    // redraws during polls: about 60 a second
+constexpr int kEscapeDelayMs = 25;
+constexpr int kWakeUpCapMs = 250;        // a resize signal can slip past a wait
+constexpr int kMaxEmptyWakeUps = 100;    // readable but nothing to read: the terminal is gone
+
+// --- putting the terminal back from a signal handler ---------------------
+// Everything the handler needs is prepared beforehand, so that it only calls
+// write() and tcsetattr(), which are safe there.
+
+struct Restoration {
+  int fd = -1;
+  std::array<char, 512> sequence{};
+  size_t length = 0;
+  termios modes{};
+  bool haveModes = false;
+};
+
+Restoration gRestoration;
+volatile sig_atomic_t gRestorationArmed = 0;
+
+constexpr std::array<int, 9> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                              SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+std::array<struct sigaction, kFatalSignals.size()> gPreviousActions{};
+bool gHandlersInstalled = false;
+
+void RestoreTerminalNow() {
+  if (!gRestorationArmed) return;
+  gRestorationArmed = 0;
+  if (gRestoration.length > 0) {
+    const ssize_t ignored = write(gRestoration.fd, gRestoration.sequence.data(), gRestoration.length);
+    (void)ignored;
+  }
+  if (gRestoration.haveModes) tcsetattr(gRestoration.fd, TCSADRAIN, &gRestoration.modes);
+}
+
+void OnFatalSignal(int signalNumber) {
+  RestoreTerminalNow();
+  // SA_RESETHAND has put the default action back: raised again, the signal
+  // ends the program (with a core for a crash) once this handler returns.
+  raise(signalNumber);
+}
+
+void InstallSignalHandlers() {
+  if (gHandlersInstalled) return;
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(RestoreTerminalNow);
+    atExitRegistered = true;
+  }
+  for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(kFatalSignals[i], nullptr, &gPreviousActions[i]);
+    // A signal the user chose to ignore (nohup) stays ignored.
+    if (gPreviousActions[i].sa_handler == SIG_IGN) continue;
+    sigaction(kFatalSignals[i], &action, nullptr);
+  }
+  gHandlersInstalled = true;
+}
+
+void RemoveSignalHandlers() {
+  if (!gHandlersInstalled) return;
+  for (size_t i = 0; i < kFatalSignals.size(); ++i)
+    sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
+  gHandlersInstalled = false;
+}
+
+std::string Capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+  for (std::string_view prefix : prefixes)
+    if (text.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
+// Switches LC_CTYPE to a UTF-8 locale: the user's if it is one, else C.UTF-8.
+bool UseUtf8Locale() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && std::string_view(nl_langinfo(CODESET)) == "UTF-8")
+    return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+    if (std::setlocale(LC_CTYPE, name) != nullptr &&
+        std::string_view(nl_langinfo(CODESET)) == "UTF-8")
+      return true;
+  return false;
+}
+
+std::vector<std::string> Environment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry) env.emplace_back(*entry);
+  return env;
+}
+
+bool WantsTrueColour() {
+  const char* value = std::getenv("COLORTERM");
+  if (!value) return false;
+  const std::string_view v(value);
+  return v == "truecolor" || v == "24bit";
+}
+
+void AppendUtf8Cell(std::string& out, uint8_t character) {
+  AppendUtf8(out, Cp866ToUnicode(character));
+}
+
+}  // namespace
+
+std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot) {
+  return TerminalHost::Open(TerminalHost::Options{}, whyNot);
+}
+
+std::unique_ptr<TerminalHost> TerminalHost::Open(const Options& options, std::string& whyNot) {
+  if (!isatty(options.inputFd) || !isatty(options.outputFd)) {
+    whyNot = "the standard input and output are not a terminal";
+    return nullptr;
+  }
+  std::unique_ptr<TerminalHost> host(new TerminalHost(options));
+  if (!host->Start(whyNot)) return nullptr;
+  return host;
+}
+
+TerminalHost::TerminalHost(const Options& options) : options_(options) {}
+
+bool TerminalHost::Start(std::string& whyNot) {
+  const char* envTerm = std::getenv("TERM");
+  const std::string term = !options_.terminalType.empty() ? options_.terminalType
+                                                          : (envTerm ? envTerm : "");
+  if (term.empty() || term == "dumb") {
+    whyNot = term.empty() ? "TERM is not set" : "the terminal (TERM=dumb) cannot place text";
+    return false;
+  }
+  if (const char* current = std::setlocale(LC_CTYPE, nullptr)) savedLocale_ = current;
+  if (!UseUtf8Locale()) {
+    whyNot = "no UTF-8 locale is available (not even C.UTF-8)";
+    return false;
+  }
+  gRestoration.haveModes = tcgetattr(options_.inputFd, &gRestoration.modes) == 0;
+  gRestoration.fd = options_.outputFd;
+
+  const int outFd = dup(options_.outputFd);
+  const int inFd = dup(options_.inputFd);
+  outFile_ = outFd >= 0 ? fdopen(outFd, "w") : nullptr;
+  inFile_ = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
+  if (!outFile_ || !inFile_) {
+    whyNot = std::string("cannot open the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  set_escdelay(kEscapeDelayMs);
+  curses_ = newterm(term.c_str(), outFile_, inFile_);
+  if (!curses_) {
+    whyNot = "the terminal type \"" + term + "\" is not known (no terminfo entry)";
+    return false;
+  }
+  set_term(curses_);
+  if (Capability("cup").empty()) {
+    endwin();
+    ended_ = true;
+    whyNot = "the terminal \"" + term + "\" cannot move its cursor";
+    return false;
+  }
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+
+  if (!Capability("Ss").empty() ||
+      StartsWithAny(term, {"xterm", "tmux", "kitty", "alacritty", "foot", "wezterm", "rxvt"})) {
+    cursorShapeOn_ = "\x1b[3 q";  // blinking underline
+    cursorShapeOff_ = Capability("Se").empty() ? "\x1b[0 q" : Capability("Se");
+  }
+  SetUpColours();
+  SetUpGlyphs();
+  DefineExtraKeys();
+  trueColour_ = WantsTrueColour();
+  picture_ = std::make_unique<TerminalPicture>(ChoosePictureKind(Environment()), depth_, trueColour_);
+  ArmRestoration();
+  if (options_.handleSignals) InstallSignalHandlers();
+
+  erase();
+  tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  if (tooSmall_) ShowSizeNotice();
+  return true;
+}
+
+TerminalHost::~TerminalHost() {
+  if (curses_) {
+    if (!ended_) {
+      DisarmRestoration();
+      WriteRaw(cursorShapeOff_);
+      endwin();
+    }
+    delscreen(curses_);
+  }
+  if (outFile_) std::fclose(outFile_);
+  if (inFile_) std::fclose(inFile_);
+  if (options_.handleSignals) RemoveSignalHandlers();
+  if (!savedLocale_.empty()) std::setlocale(LC_CTYPE, savedLocale_.c_str());
+}
+
+void TerminalHost::SetUpColours() {
+  if (has_colors()) {
+    start_color();
+    depth_ = ChooseColourDepth(COLORS, COLOR_PAIRS);
+  }
+  if (depth_ == ColourDepth::Ansi8) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  for (int attribute = 0; attribute < 128; ++attribute) {
+    const int pair = PairForAttribute(static_cast<uint8_t>(attribute), depth_);
+    const TerminalStyle style = StyleForAttribute(static_cast<uint8_t>(attribute), depth_);
+    if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(style.foreground),
+                            static_cast<short>(style.background));
+  }
+  cellAttributes_.resize(256);
+  cellPairs_.resize(256);
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const TerminalStyle style = StyleForAttribute(static_cast<uint8_t>(attribute), depth_);
+    unsigned attrs = A_NORMAL;
+    if (style.bold) attrs |= A_BOLD;
+    if (style.blink) attrs |= A_BLINK;
+    if (style.reverse) attrs |= A_REVERSE;
+    cellAttributes_[attribute] = attrs;
+    cellPairs_[attribute] = static_cast<short>(PairForAttribute(static_cast<uint8_t>(attribute & 0x7F), depth_));
+  }
+  // What lies beyond the 80x25 cells is black, as around a PC's screen.
+  cchar_t blank;
+  const wchar_t space[2] = {L' ', 0};
+  setcchar(&blank, space, A_NORMAL, cellPairs_[0x07], nullptr);
+  wbkgrndset(stdscr, &blank);
+}
+
+void TerminalHost::SetUpGlyphs() {
+  glyphs_.resize(256);
+  for (int byte = 0; byte < 256; ++byte) {
+    const wchar_t glyph = static_cast<wchar_t>(Cp866ToUnicode(static_cast<uint8_t>(byte)));
+    // A glyph the terminal would draw wider than one cell would shift the row.
+    glyphs_[byte] = wcwidth(glyph) == 1 ? glyph : L'?';
+  }
+}
+
+void TerminalHost::DefineExtraKeys() {
+  // Ctrl-F1 as terminals send it when their terminfo entry does not say.
+  for (const char* sequence : {"\x1b[1;5P", "\x1b[11^", "\x1bO5P", "\x1b[[5P"})
+    if (key_defined(sequence) == 0) define_key(sequence, KEY_F(25));
+}
+
+void TerminalHost::ArmRestoration() {
+  std::string sequence = "\x18";  // CAN: ends any escape sequence cut short
+  sequence += Capability("sgr0");
+  sequence += Capability("cnorm");
+  sequence += cursorShapeOff_;
+  sequence += Capability("rmkx");
+  sequence += Capability("rmcup");
+  sequence += "\r\n";
+  if (picture_) sequence = picture_->Erase() + sequence;
+  gRestoration.length = std::min(sequence.size(), gRestoration.sequence.size());
+  std::memcpy(gRestoration.sequence.data(), sequence.data(), gRestoration.length);
+  gRestorationArmed = 1;
+}
+
+void TerminalHost::DisarmRestoration() { gRestorationArmed = 0; }
+
+void TerminalHost::WriteRaw(const std::string& bytes) {
+  if (outFile_) std::fflush(outFile_);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(options_.outputFd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// --- text -----------------------------------------------------------------
+
+void TerminalHost::ShowText(const TextScreen& screen) {
+  screen_ = &screen;
+  if (graphics_ || tooSmall_) return;
+  Draw(screen);
+}
+
+bool TerminalHost::Differs(const TextScreen& screen) const {
+  return !shownValid_ || screen.cells != shown_.cells || screen.cursorColumn != shown_.cursorColumn ||
+         screen.cursorRow != shown_.cursorRow || screen.cursorVisible != shown_.cursorVisible;
+}
+
+void TerminalHost::Draw(const TextScreen& screen) {
+  if (!Differs(screen)) return;
+  if (!shownValid_) {
+    if (!cursorShapeOn_.empty()) WriteRaw(cursorShapeOn_);
+    clearok(curscr, TRUE);
+    erase();
+  }
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell& cell = screen.at(column, row);
+      if (shownValid_ && cell == shown_.at(column, row)) continue;
+      const wchar_t text[2] = {glyphs_[cell.character], 0};
+      cchar_t glyph;
+      setcchar(&glyph, text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute], nullptr);
+      mvwadd_wchnstr(stdscr, row, column, &glyph, 1);
+    }
+  }
+  shown_ = screen;
+  shownValid_ = true;
+  PlaceCursor(screen);
+  wrefresh(stdscr);
+  lastDraw_ = Clock::now();
+}
+
+void TerminalHost::PlaceCursor(const TextScreen& screen) {
+  const bool inside = screen.cursorColumn >= 0 && screen.cursorColumn < kScreenColumns &&
+                      screen.cursorRow >= 0 && screen.cursorRow < kScreenRows;
+  const int wanted = screen.cursorVisible && inside ? 1 : 0;
+  if (wanted != cursorState_) {
+    curs_set(wanted);
+    cursorState_ = wanted;
+  }
+  if (inside) wmove(stdscr, screen.cursorRow, screen.cursorColumn);
+}
+
+void TerminalHost::ShowSizeNotice() {
+  erase();
+  const std::string size = std::to_string(COLS) + "x" + std::to_string(LINES);
+  const std::array<std::string, 2> lines = {
+      "Нужен терминал не меньше 80x25 (сейчас " + size + ")",
+      "The terminal must be at least 80x25 (now " + size + ")"};
+  const int top = std::max(0, LINES / 2 - 1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int width = static_cast<int>(mbstowcs(nullptr, lines[i].c_str(), 0));
+    mvwaddstr(stdscr, top + static_cast<int>(i), std::max(0, (COLS - width) / 2), lines[i].c_str());
+  }
+  curs_set(0);
+  cursorState_ = 0;
+  wrefresh(stdscr);
+  shownValid_ = false;
+  pictureValid_ = false;
+}
+
+void TerminalHost::OnResize() {
+  tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  shownValid_ = false;
+  pictureValid_ = false;
+  clearok(curscr, TRUE);
+  erase();
+  if (tooSmall_) {
+    ShowSizeNotice();
+  } else if (graphics_) {
+    wrefresh(stdscr);
+    if (frame_) DrawPicture(*frame_);
+  } else if (screen_) {
+    Draw(*screen_);
+  } else {
+    wrefresh(stdscr);
+  }
+}
+
+void TerminalHost::RefreshDuringPolls(Clock::time_point now) {
+  if (!screen_ || graphics_ || tooSmall_ || now - lastDraw_ < kFrameInterval) return;
+  lastDraw_ = now;
+  Draw(*screen_);
+}
+
+// --- graphics ---------------------------------------------------------------
+
+bool TerminalHost::EnterGraphics() {
+  graphics_ = true;
+  pictureValid_ = false;
+  curs_set(0);
+  cursorState_ = 0;
+  erase();
+  wrefresh(stdscr);
+  return true;
+}
+
+void TerminalHost::ShowGraphics(const Framebuffer& frame) {
+  frame_ = &frame;
+  if (!graphics_ || tooSmall_) return;
+  if (pictureValid_ && frame.pixels == pictureShown_.pixels) return;
+  DrawPicture(frame);
+}
+
+PictureArea TerminalHost::Area() const {
+  PictureArea area;
+  area.columns = COLS;
+  area.rows = LINES;
+  winsize size{};
+  if (ioctl(options_.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    area.cellWidth = size.ws_xpixel / size.ws_col;
+    area.cellHeight = size.ws_ypixel / size.ws_row;
+  }
+  return area;
+}
+
+void TerminalHost::DrawPicture(const Framebuffer& frame) {
+  WriteRaw(picture_->Render(frame, Area()));
+  pictureShown_.pixels = frame.pixels;
+  pictureValid_ = true;
+}
+
+void TerminalHost::LeaveGraphics() {
+  if (!graphics_) return;
+  WriteRaw(picture_->Erase());
+  graphics_ = false;
+  pictureValid_ = false;
+  // What ncurses believes is on the terminal no longer holds: start afresh.
+  shownValid_ = false;
+  cursorState_ = -1;
+  clearok(curscr, TRUE);
+  erase();
+}
+
+// --- keys -------------------------------------------------------------------
+
+void TerminalHost::ReadEscape(KeyQueue& keys) {
+  // ncurses has already waited ESCDELAY for a known sequence. What follows
+  // at once is an Alt combination or a sequence it does not know: dropped,
+  // so that it cannot act as Esc.
+  for (;;) {
+    wint_t next = 0;
+    const int kind = wget_wch(stdscr, &next);
+    if (kind == ERR) {
+      if (!tooSmall_) keys.PushByte(key::Esc);
+      return;
+    }
+    if (kind == KEY_CODE_YES) {
+      if (next == KEY_RESIZE) {
+        if (!tooSmall_) keys.PushByte(key::Esc);
+        OnResize();
+      }
+      return;
+    }
+    if (next == 27) {
+      if (!tooSmall_) keys.PushByte(key::Esc);
+      continue;  // the second Esc starts over
+    }
+    if (next == '[') {  // CSI: parameters and intermediates up to a final byte
+      wint_t c = 0;
+      while (wget_wch(stdscr, &c) == OK && !(c >= 0x40 && c <= 0x7E)) {
+      }
+    } else if (next == 'O') {  // SS3: one more character
+      wint_t c = 0;
+      wget_wch(stdscr, &c);
+    }
+    return;
+  }
+}
+
+void TerminalHost::ReadKeys(KeyQueue& keys) {
+  for (;;) {
+    wint_t code = 0;
+    const int kind = wget_wch(stdscr, &code);
+    if (kind == ERR) return;
+    emptyWakeUps_ = 0;
+    if (kind == KEY_CODE_YES) {
+      if (code == KEY_RESIZE) {
+        OnResize();
+        continue;
+      }
+      if (tooSmall_) continue;
+      const char* name = keyname(static_cast<int>(code));
+      PushCursesKey(static_cast<int>(code), name ? name : "", keys);
+      continue;
+    }
+    if (code == 27) {
+      ReadEscape(keys);
+      continue;
+    }
+    if (!tooSmall_) PushTypedCharacter(static_cast<char32_t>(code), keys);
+  }
+}
+
+bool TerminalHost::WaitForInput(int timeoutMs) {
+  pollfd input{options_.inputFd, POLLIN, 0};
+  const int ready = poll(&input, 1, timeoutMs);
+  if (ready < 0) return errno == EINTR;
+  if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+  if (ready > 0 && ++emptyWakeUps_ > kMaxEmptyWakeUps) return false;
+  return true;
+}
+
+void TerminalHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
+  Clock::time_point now = Clock::now();
+  if (timeout.count() <= 0) {
+    // Polls come once per machine cycle: look at the terminal at most once
+    // a millisecond, and redraw at most about 60 times a second.
+    if (now - lastLook_ < kLookInterval) return;
+    lastLook_ = now;
+    ReadKeys(keys);
+    RefreshDuringPolls(now);
+    return;
+  }
+  const bool forever = timeout == kWaitForever;
+  const Clock::time_point deadline = forever ? Clock::time_point::max() : now + timeout;
+  emptyWakeUps_ = 0;
+  for (;;) {
+    ReadKeys(keys);
+    if (!keys.Empty()) break;
+    now = Clock::now();
+    if (now >= deadline) break;
+    int waitMs = kWakeUpCapMs;
+    if (!forever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+      waitMs = static_cast<int>(std::min<long long>(left, kWakeUpCapMs));
+    }
+    // The terminal hung up: end as F10 does.
+    if (!WaitForInput(waitMs)) throw SessionEnded{0};
+  }
+  lastLook_ = Clock::now();
+}
+
+void TerminalHost::Beep(int hz, int ms) {
+  (void)hz;
+  (void)ms;
+  beep();
+}
+
+void TerminalHost::Bell() { beep(); }
+
+// --- the end ------------------------------------------------------------------
+
+void TerminalHost::EndSession(const TextScreen& finalScreen) {
+  if (ended_ || !curses_) return;
+  if (graphics_) WriteRaw(picture_->Erase());
+  DisarmRestoration();
+  WriteRaw(cursorShapeOff_);
+  endwin();
+  ended_ = true;
+  if (options_.handleSignals) RemoveSignalHandlers();
+
+  // The last row (the release notice) as the last line the user sees.
+  const int row = kScreenRows - 1;
+  int length = kScreenColumns;
+  while (length > 0) {
+    const Cell& cell = finalScreen.at(length - 1, row);
+    if (cell.character != ' ' && cell.character != 0 && cell.character != 255) break;
+    if (cell.attribute != 0x07) break;
+    --length;
+  }
+  if (length == 0) return;
+  std::string line;
+  int attribute = -1;
+  for (int column = 0; column < length; ++column) {
+    const Cell& cell = finalScreen.at(column, row);
+    if (cell.attribute != attribute && depth_ != ColourDepth::Mono) {
+      attribute = cell.attribute;
+      line += SgrForAttribute(cell.attribute, depth_);
+    }
+    AppendUtf8Cell(line, cell.character);
+  }
+  line += "\x1b[0m\n";
+  WriteRaw(line);
+}
+
+}  // namespace k1804

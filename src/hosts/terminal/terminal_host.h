@@ -1,0 +1,103 @@
+#pragma once
+// The terminal host: the text screen drawn in a terminal through ncursesw,
+// keys read from it, the diagrams drawn through chafa.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosts/terminal/terminal_colours.h"
+#include "hosts/terminal/terminal_picture.h"
+#include "platform/framebuffer.h"
+#include "platform/host.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace k1804 {
+
+// The terminal on the standard input and output, or nullptr with the reason
+// when there is none that can show the program.
+std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot);
+
+class TerminalHost final : public Host {
+ public:
+  struct Options {
+    int inputFd = 0;
+    int outputFd = 1;
+    std::string terminalType;  // empty: $TERM
+    // Put the terminal back when a signal ends the program. Off for hosts
+    // made inside tests.
+    bool handleSignals = true;
+  };
+  static std::unique_ptr<TerminalHost> Open(const Options& options, std::string& whyNot);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  void ShowText(const TextScreen& screen) override;
+  bool EnterGraphics() override;
+  void ShowGraphics(const Framebuffer& frame) override;
+  void LeaveGraphics() override;
+  void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
+  void Beep(int hz, int ms) override;
+  void Bell() override;
+  int PollInterval() const override { return 64; }
+  void EndSession(const TextScreen& finalScreen) override;
+
+  ColourDepth colourDepth() const { return depth_; }
+  bool tooSmall() const { return tooSmall_; }
+
+ private:
+  explicit TerminalHost(const Options& options);
+  bool Start(std::string& whyNot);
+  void SetUpColours();
+  void SetUpGlyphs();
+  void DefineExtraKeys();
+  void ArmRestoration();
+  void DisarmRestoration();
+  void Draw(const TextScreen& screen);
+  bool Differs(const TextScreen& screen) const;
+  void PlaceCursor(const TextScreen& screen);
+  void ShowSizeNotice();
+  void DrawPicture(const Framebuffer& frame);
+  void OnResize();
+  void ReadKeys(KeyQueue& keys);
+  void ReadEscape(KeyQueue& keys);
+  bool WaitForInput(int timeoutMs);
+  void WriteRaw(const std::string& bytes);
+  PictureArea Area() const;
+  void RefreshDuringPolls(std::chrono::steady_clock::time_point now);
+
+  Options options_;
+  std::string savedLocale_;
+  FILE* inFile_ = nullptr;
+  FILE* outFile_ = nullptr;
+  ::screen* curses_ = nullptr;
+  bool ended_ = false;
+  ColourDepth depth_ = ColourDepth::Mono;
+  bool trueColour_ = false;
+  std::string cursorShapeOn_, cursorShapeOff_;
+
+  // Per code page 866 byte and per attribute, prepared once.
+  std::vector<wchar_t> glyphs_;
+  std::vector<unsigned> cellAttributes_;
+  std::vector<short> cellPairs_;
+
+  const TextScreen* screen_ = nullptr;
+  TextScreen shown_;
+  bool shownValid_ = false;
+  int cursorState_ = -1;  // what curs_set was last told
+  bool tooSmall_ = false;
+
+  bool graphics_ = false;
+  const Framebuffer* frame_ = nullptr;
+  std::unique_ptr<TerminalPicture> picture_;
+  Framebuffer pictureShown_;
+  bool pictureValid_ = false;
+
+  std::chrono::steady_clock::time_point lastLook_{};
+  std::chrono::steady_clock::time_point lastDraw_{};
+  int emptyWakeUps_ = 0;
+};
+
+}  // namespace k1804

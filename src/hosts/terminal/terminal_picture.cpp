@@ -1,0 +1,161 @@
+#include "hosts/terminal/terminal_picture.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace k1804 {
+namespace {
+
+std::string_view Lookup(const std::vector<std::string>& environment, std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+        entry[name.size()] == '=')
+      return std::string_view(entry).substr(name.size() + 1);
+  }
+  return {};
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+ChafaTermInfo* DetectTermInfo(const std::vector<std::string>& environment) {
+  std::vector<gchar*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<gchar*>(entry.c_str()));
+  envp.push_back(nullptr);
+  return chafa_term_db_detect(chafa_term_db_get_default(), envp.data());
+}
+
+ChafaCanvasMode SymbolCanvasMode(ColourDepth depth, bool trueColour) {
+  if (trueColour) return CHAFA_CANVAS_MODE_TRUECOLOR;
+  switch (depth) {
+    case ColourDepth::Palette256:
+      return CHAFA_CANVAS_MODE_INDEXED_240;
+    case ColourDepth::Ansi16:
+      return CHAFA_CANVAS_MODE_INDEXED_16;
+    case ColourDepth::Ansi8:
+      return CHAFA_CANVAS_MODE_INDEXED_8;
+    case ColourDepth::Mono:
+      break;
+  }
+  return CHAFA_CANVAS_MODE_FGBG;
+}
+
+ChafaPixelMode PixelMode(PictureKind kind) {
+  switch (kind) {
+    case PictureKind::Sixels:
+      return CHAFA_PIXEL_MODE_SIXELS;
+    case PictureKind::Kitty:
+      return CHAFA_PIXEL_MODE_KITTY;
+    case PictureKind::Iterm2:
+      return CHAFA_PIXEL_MODE_ITERM2;
+    case PictureKind::Symbols:
+      break;
+  }
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+std::vector<uint8_t> RgbaPixels(const Framebuffer& frame) {
+  std::vector<uint8_t> rgba(frame.pixels.size() * 4);
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const uint32_t rgb = kVgaPalette[frame.pixels[i] & 15];
+    rgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
+    rgba[i * 4 + 3] = 0xFF;
+  }
+  return rgba;
+}
+
+std::string MoveTo(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace
+
+PictureKind ChoosePictureKind(const std::vector<std::string>& environment) {
+  const std::string_view term = Lookup(environment, "TERM");
+  if (!Lookup(environment, "TMUX").empty() || StartsWith(term, "screen") || StartsWith(term, "tmux"))
+    return PictureKind::Symbols;
+  if (!Lookup(environment, "KITTY_WINDOW_ID").empty() || term == "xterm-kitty")
+    return PictureKind::Kitty;
+  ChafaTermInfo* info = DetectTermInfo(environment);
+  PictureKind kind = PictureKind::Symbols;
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    kind = PictureKind::Kitty;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+    kind = PictureKind::Sixels;
+  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+    kind = PictureKind::Iterm2;
+  chafa_term_info_unref(info);
+  return kind;
+}
+
+TerminalPicture::TerminalPicture(PictureKind kind, ColourDepth depth, bool trueColour)
+    : kind_(kind), depth_(depth), trueColour_(trueColour) {
+  // The fallback knows every sequence; which ones are used follows from the
+  // kind and the colours chosen for this terminal.
+  termInfo_ = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+}
+
+TerminalPicture::~TerminalPicture() { chafa_term_info_unref(termInfo_); }
+
+std::string TerminalPicture::Render(const Framebuffer& frame, const PictureArea& area) const {
+  const bool symbols = kind_ == PictureKind::Symbols;
+  const int cellWidth = area.cellWidth > 0 ? area.cellWidth : 10;
+  const int cellHeight = area.cellHeight > 0 ? area.cellHeight : 20;
+  // Pictures keep the last row free: an image reaching it scrolls some terminals.
+  gint width = std::max(1, area.columns);
+  gint height = std::max(1, symbols ? area.rows : area.rows - 1);
+  chafa_calc_canvas_geometry(kGraphicsWidth, kGraphicsHeight, &width, &height,
+                             static_cast<gfloat>(cellWidth) / static_cast<gfloat>(cellHeight), TRUE,
+                             FALSE);
+
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, width, height);
+  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  chafa_canvas_config_set_pixel_mode(config, PixelMode(kind_));
+  chafa_canvas_config_set_canvas_mode(
+      config, symbols ? SymbolCanvasMode(depth_, trueColour_) : CHAFA_CANVAS_MODE_TRUECOLOR);
+  chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+  chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  const std::vector<uint8_t> rgba = RgbaPixels(frame);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
+                               kGraphicsWidth, kGraphicsHeight, kGraphicsWidth * 4);
+  GString* printed = chafa_canvas_print(canvas, termInfo_);
+  const std::string_view text(printed->str, printed->len);
+
+  const int left = 1 + std::max(0, (area.columns - width) / 2);
+  std::string out;
+  out.reserve(text.size() + 16 * static_cast<size_t>(height));
+  if (symbols) {
+    // One row at a time at its own place, so nothing depends on how the
+    // terminal treats a line feed.
+    size_t start = 0;
+    for (int row = 1; start <= text.size() && row <= height; ++row) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      out += MoveTo(row, left);
+      out.append(text.substr(start, end - start));
+      start = end + 1;
+    }
+  } else {
+    out += MoveTo(1, left);
+    out.append(text);
+  }
+  out += "\x1b[0m";
+  g_string_free(printed, TRUE);
+  chafa_canvas_unref(canvas);
+  chafa_canvas_config_unref(config);
+  return out;
+}
+
+std::string TerminalPicture::Erase() const {
+  // Kitty: delete every image placed by this program.
+  return kind_ == PictureKind::Kitty ? "\x1b_Ga=d\x1b\\" : "";
+}
+
+}  // namespace k1804

@@ -1,0 +1,628 @@
+// The terminal host: key and colour tables, the host itself on a
+// pseudo-terminal, and the whole program under tmux.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/main_screen.h"
+#include "editor/program.h"
+#include "hosts/terminal/terminal_colours.h"
+#include "hosts/terminal/terminal_host.h"
+#include "hosts/terminal/terminal_keys.h"
+#include "hosts/terminal/terminal_picture.h"
+#include "platform/cp866.h"
+#include "platform/framebuffer.h"
+
+namespace k1804 {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+Bytes Drain(KeyQueue& keys) {
+  Bytes out;
+  while (!keys.Empty()) out.push_back(keys.Pop());
+  return out;
+}
+
+// --- keys -------------------------------------------------------------------
+
+struct CursesKeyCase {
+  int code;
+  const char* name;
+  Bytes expected;  // empty: not a DOS key
+};
+
+TEST(TerminalKeys, CursesKeysBecomeDosBytes) {
+  const std::vector<CursesKeyCase> cases = {
+      {KEY_F(1), "", {0, 59}},        {KEY_F(2), "", {0, 60}},       {KEY_F(9), "", {0, 67}},
+      {KEY_F(10), "", {0, 68}},       {KEY_F(11), "", {}},           {KEY_F(12), "", {}},
+      {KEY_F(13), "", {0, 84}},       {KEY_F(22), "", {0, 93}},      {KEY_F(25), "", {0, 94}},
+      {KEY_F(34), "", {0, 103}},      {KEY_F(37), "", {}},           {KEY_F(49), "", {0, 104}},
+      {KEY_HOME, "", {0, 71}},        {KEY_FIND, "", {0, 71}},       {KEY_A1, "", {0, 71}},
+      {KEY_UP, "", {0, 72}},          {KEY_PPAGE, "", {0, 73}},      {KEY_LEFT, "", {0, 75}},
+      {KEY_RIGHT, "", {0, 77}},       {KEY_END, "", {0, 79}},        {KEY_SELECT, "", {0, 79}},
+      {KEY_DOWN, "", {0, 80}},        {KEY_NPAGE, "", {0, 81}},      {KEY_IC, "", {0, 82}},
+      {KEY_DC, "", {0, 83}},          {KEY_BTAB, "", {0, 15}},       {KEY_BACKSPACE, "", {8}},
+      {KEY_ENTER, "", {13}},          {KEY_MOUSE, "", {}},           {KEY_B2, "", {}},
+      {KEY_MAX + 5, "kLFT5", {0, 115}}, {KEY_MAX + 6, "kRIT5", {0, 116}},
+      {KEY_MAX + 7, "kHOM5", {0, 119}}, {KEY_MAX + 8, "kUP3", {}},
+  };
+  for (const CursesKeyCase& c : cases) {
+    KeyQueue keys;
+    const bool pushed = PushCursesKey(c.code, c.name, keys);
+    EXPECT_EQ(pushed, !c.expected.empty()) << "key " << c.code << " " << c.name;
+    EXPECT_EQ(Drain(keys), c.expected) << "key " << c.code << " " << c.name;
+  }
+}
+
+TEST(TerminalKeys, TypedCharactersBecomeCodePage866) {
+  const std::vector<std::pair<char32_t, Bytes>> cases = {
+      {U'1', {49}},      {U'0', {48}},        {U' ', {32}},        {U'a', {97}},
+      {U'\r', {13}},     {U'\t', {9}},        {27, {27}},          {8, {8}},
+      {0x7F, {8}},       {1, {1}},            {0, {0, 3}},         {U'й', {0xA9}},
+      {U'Й', {0x89}},    {U'ё', {0xF1}},      {U'Ё', {0xF0}},      {U'я', {0xEF}},
+      {U'п', {0xAF}},    {U'р', {0xE0}},      {U'№', {0xFC}},      {U'中', {}},
+      {U'é', {}},
+  };
+  for (const auto& [character, expected] : cases) {
+    KeyQueue keys;
+    EXPECT_EQ(PushTypedCharacter(character, keys), !expected.empty())
+        << "U+" << std::hex << static_cast<uint32_t>(character);
+    EXPECT_EQ(Drain(keys), expected) << "U+" << std::hex << static_cast<uint32_t>(character);
+  }
+}
+
+// --- colours ----------------------------------------------------------------
+
+TEST(TerminalColours, DosColoursInAnsiOrder) {
+  const std::array<int, 16> expected = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int dos = 0; dos < 16; ++dos) EXPECT_EQ(DosToAnsi(dos), expected[dos]) << "DOS colour " << dos;
+}
+
+TEST(TerminalColours, VgaPaletteInXterm256) {
+  // black, blue, green, cyan, red, magenta, brown, light grey, dark grey,
+  // light blue, light green, light cyan, light red, light magenta, yellow, white
+  const std::array<int, 16> expected = {16, 19, 34, 37, 124, 127, 130, 248,
+                                        240, 63, 83, 87, 203, 207, 227, 231};
+  for (int dos = 0; dos < 16; ++dos)
+    EXPECT_EQ(NearestXterm256(kVgaPalette[dos]), expected[dos]) << "DOS colour " << dos;
+}
+
+TEST(TerminalColours, DepthFollowsTheTerminal) {
+  EXPECT_EQ(ChooseColourDepth(256, 65536), ColourDepth::Palette256);
+  EXPECT_EQ(ChooseColourDepth(256, 64), ColourDepth::Ansi8);
+  EXPECT_EQ(ChooseColourDepth(16, 256), ColourDepth::Ansi16);
+  EXPECT_EQ(ChooseColourDepth(8, 64), ColourDepth::Ansi8);
+  EXPECT_EQ(ChooseColourDepth(8, 63), ColourDepth::Mono);
+  EXPECT_EQ(ChooseColourDepth(0, 0), ColourDepth::Mono);
+}
+
+TEST(TerminalColours, StylesOfAttributes) {
+  struct Case {
+    uint8_t attribute;
+    ColourDepth depth;
+    TerminalStyle expected;
+  };
+  const std::vector<Case> cases = {
+      // white on green: the main screen
+      {0x2F, ColourDepth::Palette256, {231, 34, false, false, false}},
+      {0x2F, ColourDepth::Ansi16, {15, 2, false, false, false}},
+      {0x2F, ColourDepth::Ansi8, {7, 2, true, false, false}},
+      // yellow on blue, blinking: blink is the only thing bit 7 changes
+      {0x9E, ColourDepth::Ansi16, {11, 4, false, true, false}},
+      {0x9E, ColourDepth::Ansi8, {3, 4, true, true, false}},
+      // red on cyan
+      {0x34, ColourDepth::Ansi16, {1, 6, false, false, false}},
+      // black on light grey (the key names) is reverse video without colours
+      {0x70, ColourDepth::Mono, {-1, -1, false, false, true}},
+      {0x2F, ColourDepth::Mono, {-1, -1, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    const TerminalStyle s = StyleForAttribute(c.attribute, c.depth);
+    const auto text = [](const TerminalStyle& t) {
+      std::ostringstream out;
+      out << t.foreground << "/" << t.background << (t.bold ? " bold" : "") << (t.blink ? " blink" : "")
+          << (t.reverse ? " reverse" : "");
+      return out.str();
+    };
+    EXPECT_EQ(text(s), text(c.expected)) << "attribute " << std::hex << int(c.attribute);
+  }
+}
+
+TEST(TerminalColours, EveryAttributeHasItsOwnPair) {
+  for (ColourDepth depth : {ColourDepth::Palette256, ColourDepth::Ansi16, ColourDepth::Ansi8}) {
+    std::vector<int> owner(PairCount(depth) + 1, -1);
+    for (int attribute = 0; attribute < 128; ++attribute) {
+      const int pair = PairForAttribute(static_cast<uint8_t>(attribute), depth);
+      ASSERT_GE(pair, 0);
+      ASSERT_LE(pair, PairCount(depth));
+      // Ansi8 shares a pair between a colour and its bright form (bold tells them apart).
+      const int key = depth == ColourDepth::Ansi8 ? (attribute & 0x77) : attribute;
+      if (owner[pair] == -1) owner[pair] = key;
+      EXPECT_EQ(owner[pair], key) << "attribute " << attribute;
+    }
+    // Blink does not need a pair of its own.
+    EXPECT_EQ(PairForAttribute(0x9E, depth), PairForAttribute(0x1E, depth));
+  }
+}
+
+TEST(TerminalColours, EscapeSequencesForTheReleaseNotice) {
+  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Ansi16), "\x1b[0;97;42m");
+  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Palette256), "\x1b[0;38;5;231;48;5;34m");
+  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Ansi8), "\x1b[0;1;37;42m");
+  EXPECT_EQ(SgrForAttribute(0x07, ColourDepth::Ansi16), "\x1b[0;37;40m");
+  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Mono), "\x1b[0;1m");
+}
+
+// --- pictures ---------------------------------------------------------------
+
+TEST(TerminalPicture, KindFollowsTheEnvironment) {
+  struct Case {
+    std::vector<std::string> environment;
+    PictureKind expected;
+  };
+  const std::vector<Case> cases = {
+      {{"TERM=xterm-256color"}, PictureKind::Symbols},
+      {{"TERM=foot"}, PictureKind::Sixels},
+      {{"TERM=mlterm"}, PictureKind::Sixels},
+      {{"TERM=xterm-kitty"}, PictureKind::Kitty},
+      {{"TERM=xterm-256color", "KITTY_WINDOW_ID=3"}, PictureKind::Kitty},
+      {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, PictureKind::Iterm2},
+      // tmux passes no images on by default
+      {{"TERM=foot", "TMUX=/tmp/tmux-0/default,1,0"}, PictureKind::Symbols},
+      {{"TERM=tmux-256color"}, PictureKind::Symbols},
+      {{"TERM=linux"}, PictureKind::Symbols},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChoosePictureKind(c.environment), c.expected) << c.environment.front();
+}
+
+Framebuffer HalfRedFrame() {
+  Framebuffer frame;
+  for (int y = 0; y < kGraphicsHeight; ++y)
+    for (int x = 0; x < kGraphicsWidth / 2; ++x) frame.set(x, y, 4);
+  return frame;
+}
+
+TEST(TerminalPicture, SymbolsFillTheTerminalRowByRow) {
+  const TerminalPicture picture(PictureKind::Symbols, ColourDepth::Palette256, false);
+  PictureArea area;
+  area.columns = 100;
+  area.rows = 30;
+  const std::string out = picture.Render(HalfRedFrame(), area);
+  // 640x480 in cells twice as high as wide: 80 columns by 30 rows, centred.
+  EXPECT_NE(out.find("\x1b[1;11H"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[30;11H"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[31;"), std::string::npos);
+  EXPECT_EQ(out.find('\n'), std::string::npos);
+  // The red half in the palette's red (124) as a colour.
+  EXPECT_NE(out.find("5;124m"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
+}
+
+TEST(TerminalPicture, SixelsAreOneImage) {
+  const TerminalPicture picture(PictureKind::Sixels, ColourDepth::Palette256, false);
+  PictureArea area;
+  area.cellWidth = 10;
+  area.cellHeight = 20;
+  const std::string out = picture.Render(HalfRedFrame(), area);
+  // 24 rows of 20 pixels keep 640x480 at its size: 64 of the 80 columns, centred.
+  EXPECT_EQ(out.substr(0, 6), "\x1b[1;9H");
+  EXPECT_NE(out.find("\x1bP"), std::string::npos);  // the image begins
+  EXPECT_NE(out.find("\x1b\\"), std::string::npos);  // and ends
+  EXPECT_EQ(picture.Erase(), "");
+  EXPECT_NE(TerminalPicture(PictureKind::Kitty, ColourDepth::Palette256, true).Erase(), "");
+}
+
+// --- the host on a pseudo-terminal ------------------------------------------
+
+class PseudoTerminal {
+ public:
+  explicit PseudoTerminal(int columns = 80, int rows = 25) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) master_ = slave_ = -1;
+    if (master_ >= 0) fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~PseudoTerminal() {
+    CloseMaster();
+    if (slave_ >= 0) close(slave_);
+  }
+  bool ok() const { return master_ >= 0; }
+  int slave() const { return slave_; }
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  void Type(std::string_view bytes) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    ASSERT_EQ(n, static_cast<ssize_t>(bytes.size()));
+  }
+  void Resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // Everything the program wrote: reads until the line has been quiet for a
+  // while (the pseudo-terminal hands output over asynchronously).
+  std::string Output() {
+    std::string out;
+    for (;;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 150) <= 0) break;
+      char buffer[65536];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+class TerminalHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty_.ok());
+    ASSERT_EQ(tcgetattr(pty_.slave(), &modesBefore_), 0);
+    host_ = OpenHost();
+    ASSERT_NE(host_, nullptr) << whyNot_;
+    pty_.Output();  // the set-up sequences
+  }
+
+  std::unique_ptr<TerminalHost> OpenHost() {
+    TerminalHost::Options options;
+    options.inputFd = options.outputFd = pty_.slave();
+    options.terminalType = "xterm-256color";
+    options.handleSignals = false;
+    return TerminalHost::Open(options, whyNot_);
+  }
+
+  // The main screen as the program draws it after start-up.
+  static TextScreen MainScreen() {
+    Program p;
+    p.editor.ScreenBackground = 2;
+    p.console.SetTextAttribute(0x2F);
+    p.console.ClearTextWindow();
+    DrawTitleAndKeyBar(p);
+    DrawMainScreenBody(p);
+    p.console.MoveCursor(53, 8);
+    p.console.SyncHardwareCursor();
+    return p.console.screen();
+  }
+
+  Bytes KeysFor(std::string_view typed, size_t expectedCount) {
+    pty_.Type(typed);
+    KeyQueue keys;
+    for (int tries = 0; tries < 20 && keys.Size() < expectedCount; ++tries)
+      host_->WaitForKeys(100ms, keys);
+    return Drain(keys);
+  }
+
+  PseudoTerminal pty_;
+  termios modesBefore_{};
+  std::string whyNot_;
+  std::unique_ptr<TerminalHost> host_;
+};
+
+TEST_F(TerminalHostTest, UsesThe256ColourPalette) {
+  EXPECT_EQ(host_->colourDepth(), ColourDepth::Palette256);
+  EXPECT_FALSE(host_->tooSmall());
+}
+
+TEST_F(TerminalHostTest, SendsOnlyTheCellsThatChanged) {
+  TextScreen screen = MainScreen();
+  host_->ShowText(screen);
+  const std::string full = pty_.Output();
+  RecordProperty("fullRedrawBytes", static_cast<int>(full.size()));
+  EXPECT_GT(full.size(), 4000u);
+  EXPECT_NE(full.find("вес битов"), std::string::npos);
+  EXPECT_NE(full.find("Микропроцессорный комплекс К1804"), std::string::npos);
+  EXPECT_NE(full.find("\xe2\x96\xbc"), std::string::npos);  // ▼ for byte 31
+
+  // One bit entry: a digit, the status line and the cursor one cell left.
+  screen.at(52, 7).character = '1';
+  const std::string status = Cp866("Режим редактирования");
+  for (size_t i = 0; i < status.size(); ++i) screen.at(57 + static_cast<int>(i), 22).character = static_cast<uint8_t>(status[i]);
+  screen.cursorColumn = 51;
+  host_->ShowText(screen);
+  const std::string entry = pty_.Output();
+  RecordProperty("bitEntryBytes", static_cast<int>(entry.size()));
+  EXPECT_LT(entry.size(), 200u) << "a bit entry took " << entry.size() << " bytes";
+  EXPECT_NE(entry.find("Режим редактирования"), std::string::npos);
+
+  screen.at(51, 7).character = '0';
+  screen.cursorColumn = 50;
+  host_->ShowText(screen);
+  EXPECT_LT(pty_.Output().size(), 80u);
+
+  host_->ShowText(screen);
+  EXPECT_EQ(pty_.Output(), "");
+}
+
+TEST_F(TerminalHostTest, ReadsKeysAsDosBytes) {
+  struct Case {
+    std::string typed;
+    Bytes expected;
+  };
+  // The sequences of xterm's terminfo entry (keypad transmit mode).
+  const std::vector<Case> cases = {
+      {"\x1bOP", {0, 59}},           {"\x1b[21~", {0, 68}},      {"\x1b[1;5P", {0, 94}},
+      {"\x1bOA", {0, 72}},           {"\x1bOB", {0, 80}},        {"\x1bOD", {0, 75}},
+      {"\x1bOC", {0, 77}},           {"\x1bOH", {0, 71}},        {"\x1bOF", {0, 79}},
+      {"\x1b[5~", {0, 73}},          {"\x1b[6~", {0, 81}},       {"\x1b[2~", {0, 82}},
+      {"\x1b[3~", {0, 83}},          {"\x7f", {8}},              {"\r", {13}},
+      {"\t", {9}},                   {"1 0", {49, 32, 48}},      {"й", {0xA9}},
+      {"Ёж", {0xF0, 0xA6}},          {"\x1b", {27}},             {"\x1b[99~1", {49}},
+      {"\x1bx0", {48}},              {"\x1b[1;2A1", {49}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    EXPECT_EQ(KeysFor(c.typed, c.expected.size()), c.expected);
+  }
+}
+
+TEST_F(TerminalHostTest, TooSmallShowsANoticeUntilResized) {
+  host_->ShowText(MainScreen());
+  pty_.Output();
+  pty_.Resize(70, 20);
+  raise(SIGWINCH);
+  KeyQueue keys;
+  host_->WaitForKeys(20ms, keys);
+  EXPECT_TRUE(host_->tooSmall());
+  EXPECT_NE(pty_.Output().find("80x25"), std::string::npos);
+  pty_.Type("1");  // typed blind: dropped
+  host_->WaitForKeys(50ms, keys);
+  EXPECT_TRUE(keys.Empty());
+
+  pty_.Resize(80, 25);
+  raise(SIGWINCH);
+  host_->WaitForKeys(20ms, keys);
+  EXPECT_FALSE(host_->tooSmall());
+  const std::string redrawn = pty_.Output();
+  EXPECT_GT(redrawn.size(), 4000u);
+  EXPECT_NE(redrawn.find("вес битов"), std::string::npos);
+}
+
+TEST_F(TerminalHostTest, HangUpEndsTheSession) {
+  pty_.CloseMaster();
+  KeyQueue keys;
+  EXPECT_THROW(host_->WaitForKeys(kWaitForever, keys), SessionEnded);
+}
+
+TEST_F(TerminalHostTest, GraphicsComeAndGoWithTheTextIntact) {
+  const TextScreen screen = MainScreen();
+  host_->ShowText(screen);
+  pty_.Output();
+  ASSERT_TRUE(host_->EnterGraphics());
+  const Framebuffer frame = HalfRedFrame();
+  host_->ShowGraphics(frame);
+  EXPECT_GT(pty_.Output().size(), 1000u);
+  host_->ShowGraphics(frame);  // unchanged: nothing sent
+  EXPECT_EQ(pty_.Output(), "");
+  host_->LeaveGraphics();
+  host_->ShowText(screen);
+  const std::string text = pty_.Output();
+  EXPECT_GT(text.size(), 4000u);
+  EXPECT_NE(text.find("вес битов"), std::string::npos);
+}
+
+TEST_F(TerminalHostTest, EndSessionRestoresTheModesAndLeavesTheNotice) {
+  host_->ShowText(MainScreen());
+  pty_.Output();
+  Program p;
+  p.editor.ScreenBackground = 2;
+  ShowReleaseNotice(p);
+  host_->EndSession(p.console.screen());
+  const std::string out = pty_.Output();
+  const std::string notice = "\x1b[0;38;5;231;48;5;34m" + Cp866ToUtf8(ReleaseNotice()) + "\x1b[0m\r\n";
+  ASSERT_GE(out.size(), notice.size());
+  EXPECT_EQ(out.substr(out.size() - notice.size()), notice);
+  EXPECT_EQ(ReleaseNotice().substr(0, 15), "   Release 1.41");
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty_.slave(), &after), 0);
+  EXPECT_EQ(after.c_lflag, modesBefore_.c_lflag);
+  EXPECT_EQ(after.c_iflag, modesBefore_.c_iflag);
+  EXPECT_EQ(after.c_oflag, modesBefore_.c_oflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, modesBefore_.c_cc, sizeof after.c_cc), 0);
+}
+
+TEST(TerminalHostOpen, RefusesWhatIsNoTerminal) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  TerminalHost::Options options;
+  options.inputFd = pipeFds[0];
+  options.outputFd = pipeFds[1];
+  options.handleSignals = false;
+  std::string whyNot;
+  EXPECT_EQ(TerminalHost::Open(options, whyNot), nullptr);
+  EXPECT_THAT(whyNot, ::testing::HasSubstr("not a terminal"));
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  options.inputFd = options.outputFd = pty.slave();
+  options.terminalType = "no-such-terminal-k1804";
+  EXPECT_EQ(TerminalHost::Open(options, whyNot), nullptr);
+  EXPECT_THAT(whyNot, ::testing::HasSubstr("no-such-terminal-k1804"));
+  options.terminalType = "dumb";
+  EXPECT_EQ(TerminalHost::Open(options, whyNot), nullptr);
+  EXPECT_THAT(whyNot, ::testing::HasSubstr("dumb"));
+}
+
+// --- the whole program under tmux --------------------------------------------
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class TmuxSession {
+ public:
+  TmuxSession() {
+    char pattern[] = "/tmp/k1804-tmux-XXXXXX";
+    dir_ = mkdtemp(pattern) ? pattern : "";
+    socket_ = "k1804test-" + std::to_string(getpid()) + "-" + std::to_string(++counter_);
+    std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
+                                         "set -g default-terminal tmux-256color\n"
+                                         "set -g escape-time 0\n";
+  }
+  ~TmuxSession() {
+    Tmux("kill-server");
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // Starts k1804 in an 80x25 pane; the pane's shell notes the tty modes
+  // before and after and the exit code, then stays so the pane can be read.
+  bool Start() {
+    const std::string d = dir_.string();
+    const std::string script = "cd " + Quote(d) + " && stty -g > before && sh -c 'echo $$ > pid; exec " +
+                               std::string(K1804_BINARY) + " --ui terminal'; echo $? > rc.tmp; " +
+                               "stty -g > after; mv rc.tmp rc; sleep 600";
+    return Tmux("-f " + Quote(d + "/tmux.conf") + " new-session -d -x 80 -y 25 -s k " +
+                Quote(script)) == 0;
+  }
+  int Tmux(const std::string& arguments) const {
+    const std::string command = "tmux -u -L " + socket_ + " " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+  }
+  void SendKeys(const std::string& keys) const { Tmux("send-keys -t k " + keys); }
+  std::string Capture() const {
+    const std::string command = "tmux -u -L " + socket_ + " capture-pane -p -t k 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  }
+  bool WaitFor(const std::function<bool()>& done) const {
+    for (int i = 0; i < 200; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return done();
+  }
+  bool WaitForText(const std::string& text) const {
+    return WaitFor([&] { return Capture().find(text) != std::string::npos; });
+  }
+  bool WaitForExit() const {
+    return WaitFor([&] { return std::filesystem::exists(dir_ / "rc"); });
+  }
+  std::string File(const std::string& name) const { return ReadFile(dir_ / name); }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path dir_;
+  std::string socket_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start());
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  tmux.SendKeys("1");
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    const auto lines = Lines(tmux.Capture());
+    return lines.size() > 7 && lines[7].find("0000 0001 │") != std::string::npos;
+  })) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("Режим редактирования"), std::string::npos);
+  tmux.SendKeys("C-F1");
+  ASSERT_TRUE(tmux.WaitForText("КОМАНДЫ РЕДАКТОРА")) << tmux.Capture();
+  tmux.SendKeys("Escape");
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("КОМАНДЫ РЕДАКТОРА") == std::string::npos; }));
+  tmux.SendKeys("F10");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.File("rc"), "0\n");
+  EXPECT_EQ(tmux.File("before"), tmux.File("after"));
+  const std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("   Release 1.41"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("вес битов"), std::string::npos) << "the program's screen is still there";
+}
+
+TEST(TerminalHostTmux, SigtermGivesTheTerminalBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start());
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  const int pid = std::atoi(tmux.File("pid").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.File("rc"), std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(tmux.File("before"), tmux.File("after"));
+  EXPECT_EQ(tmux.Capture().find("МЕНЮ ПОЛЬЗОВАТЕЛЯ"), std::string::npos);
+}
+
+TEST(TerminalHostTmux, ASmallPaneShowsANoticeUntilItGrows) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start());
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.Tmux("resize-window -t k -x 70 -y 20");
+  ASSERT_TRUE(tmux.WaitForText("80x25 (now 70x20)")) << tmux.Capture();
+  tmux.Tmux("resize-window -t k -x 80 -y 25");
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  tmux.SendKeys("F10");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.File("before"), tmux.File("after"));
+}
+
+}  // namespace
+}  // namespace k1804
