@@ -1,1 +1,397 @@
 // The window host (SDL2).
+#include "hosts/window/window_host.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "hosts/window/window_keys.h"
+#include "platform/cp866.h"
+
+namespace k1804 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kLookInterval = 1ms;    // how often a poll may look at the window
+constexpr auto kFrameInterval = 16ms;  // redraws during polls: about 60 a second
+// The PC's cursor changes every 16 frames (about 267 ms on this timing), the
+// blinking characters at half that rate.
+constexpr Uint64 kCursorPhaseMs = 267;
+constexpr Uint64 kBlinkPhaseMs = 2 * kCursorPhaseMs;
+constexpr int kWakeUpCapMs = 250;
+constexpr int kAudioRate = 44100;
+constexpr int16_t kAmplitude = 4000;
+constexpr Uint32 kMaxQueuedAudioMs = 1000;  // beeps beyond this much waiting sound are dropped
+// Character 7: the BIOS bell.
+constexpr int kBellHz = 896, kBellMs = 250;
+
+uint32_t Rgb(uint8_t colour) { return kVgaPalette[colour & 15]; }
+
+int WholeScaleThatFits(int available, int size) { return size > 0 ? available / size : 0; }
+
+// The ANSI SGR of a text attribute, for the notice printed after the window.
+std::string AnsiColours(uint8_t attribute) {
+  constexpr std::array<int, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int foreground = attribute & 0x0F, background = (attribute >> 4) & 7;
+  const int fg = (foreground >= 8 ? 90 : 30) + ansi[foreground & 7];
+  return "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(40 + ansi[background]) + "m";
+}
+
+}  // namespace
+
+PictureRect FitPicture(int outputWidth, int outputHeight, int width, int height) {
+  PictureRect rect;
+  if (outputWidth <= 0 || outputHeight <= 0 || width <= 0 || height <= 0) return rect;
+  const int scale =
+      std::min(WholeScaleThatFits(outputWidth, width), WholeScaleThatFits(outputHeight, height));
+  if (scale >= 1) {
+    rect.width = width * scale;
+    rect.height = height * scale;
+  } else if (static_cast<long long>(outputWidth) * height <= static_cast<long long>(outputHeight) * width) {
+    rect.width = outputWidth;
+    rect.height = std::max(1, static_cast<int>(static_cast<long long>(height) * outputWidth / width));
+  } else {
+    rect.height = outputHeight;
+    rect.width = std::max(1, static_cast<int>(static_cast<long long>(width) * outputHeight / height));
+  }
+  rect.x = (outputWidth - rect.width) / 2;
+  rect.y = (outputHeight - rect.height) / 2;
+  return rect;
+}
+
+std::vector<int16_t> SquareWave(int hz, int ms, int sampleRate, int16_t amplitude) {
+  if (hz <= 0 || ms <= 0 || sampleRate <= 0) return {};
+  const long long count = static_cast<long long>(sampleRate) * ms / 1000;
+  std::vector<int16_t> samples(static_cast<size_t>(count));
+  for (long long i = 0; i < count; ++i) {
+    const long long halfPeriod = i * 2 * hz / sampleRate;
+    samples[static_cast<size_t>(i)] = halfPeriod % 2 == 0 ? amplitude : static_cast<int16_t>(-amplitude);
+  }
+  return samples;
+}
+
+std::unique_ptr<Host> MakeWindowHost(std::string& whyNot) { return WindowHost::Open(whyNot); }
+
+std::unique_ptr<WindowHost> WindowHost::Open(std::string& whyNot) {
+  std::unique_ptr<WindowHost> host(new WindowHost());
+  if (!host->Start(whyNot)) return nullptr;
+  return host;
+}
+
+bool WindowHost::Start(std::string& whyNot) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    whyNot = SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  // The largest whole scale at which the 640x480 screen fits the desktop.
+  int scale = 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    scale = std::max(1, std::min(WholeScaleThatFits(usable.w, kGraphicsWidth),
+                                 WholeScaleThatFits(usable.h - 40, kGraphicsHeight)));
+  window_ = SDL_CreateWindow("K1804 — Микропроцессорный комплекс К1804", SDL_WINDOWPOS_CENTERED,
+                             SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale, kGraphicsHeight * scale,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kGraphicsWidth, kGraphicsHeight);
+  if (!texture_) {
+    whyNot = SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  SDL_SetWindowMinimumSize(window_, kGraphicsWidth / 4, kGraphicsHeight / 4);
+  SDL_StartTextInput();
+  OpenAudio();
+  picture_.assign(static_cast<size_t>(kTextImageWidth) * kTextImageHeight, 0);
+  Present();
+  return true;
+}
+
+namespace {
+
+// Sound libraries report a missing sound card on stderr themselves; without
+// one the beeps are simply skipped, which is not worth a word.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+void WindowHost::OpenAudio() {
+  const QuietStderr quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound: beeps are skipped
+  SDL_AudioSpec wanted{};
+  wanted.freq = kAudioRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  SDL_AudioSpec obtained{};
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (audio_ == 0) return;
+  sampleRate_ = obtained.freq;
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+WindowHost::~WindowHost() {
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+// --- drawing ----------------------------------------------------------------
+
+bool WindowHost::CursorPhase() const {
+  return frozen_ ? frozenCursor_ : (SDL_GetTicks64() / kCursorPhaseMs) % 2 == 0;
+}
+
+bool WindowHost::BlinkPhase() const {
+  return frozen_ ? frozenBlink_ : (SDL_GetTicks64() / kBlinkPhaseMs) % 2 == 0;
+}
+
+int WindowHost::MillisecondsToNextPhase() const {
+  if (frozen_) return kWakeUpCapMs;
+  return static_cast<int>(kCursorPhaseMs - SDL_GetTicks64() % kCursorPhaseMs) + 1;
+}
+
+void WindowHost::FreezeBlink(bool cursorOn, bool blinkingOn) {
+  frozen_ = true;
+  frozenCursor_ = cursorOn;
+  frozenBlink_ = blinkingOn;
+  drawnValid_ = false;
+}
+
+bool WindowHost::NeedsRedraw() const {
+  if (!drawnValid_ || graphics_ != drawnGraphics_) return true;
+  if (graphics_) return frame_ && frame_->pixels != drawnFrame_.pixels;
+  if (!screen_) return false;
+  if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
+      screen_->cursorColumn != drawnText_.cursorColumn || screen_->cursorRow != drawnText_.cursorRow)
+    return true;
+  return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
+}
+
+void WindowHost::Compose() {
+  if (graphics_) {
+    pictureWidth_ = kGraphicsWidth;
+    pictureHeight_ = kGraphicsHeight;
+    picture_.resize(frame_ ? frame_->pixels.size() : 0);
+    if (frame_) {
+      std::transform(frame_->pixels.begin(), frame_->pixels.end(), picture_.begin(), Rgb);
+      drawnFrame_.pixels = frame_->pixels;
+    }
+  } else {
+    pictureWidth_ = kTextImageWidth;
+    pictureHeight_ = kTextImageHeight;
+    drawnCursorPhase_ = CursorPhase();
+    drawnBlinkPhase_ = BlinkPhase();
+    if (screen_) {
+      TextRenderOptions options;
+      options.drawCursor = drawnCursorPhase_;
+      options.blinkingVisible = drawnBlinkPhase_;
+      RenderTextScreen(*screen_, textImage_, options);
+      drawnText_ = *screen_;
+    } else {
+      textImage_.pixels.fill(0);
+    }
+    picture_.resize(textImage_.pixels.size());
+    std::transform(textImage_.pixels.begin(), textImage_.pixels.end(), picture_.begin(), Rgb);
+  }
+  drawnGraphics_ = graphics_;
+  drawnValid_ = true;
+}
+
+void WindowHost::Present() {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (!picture_.empty()) {
+    // The texture holds 0xRRGGBB words; ARGB8888 reads the top byte as alpha,
+    // which the copy ignores (no blending).
+    const SDL_Rect source{0, 0, pictureWidth_, pictureHeight_};
+    SDL_UpdateTexture(texture_, &source, picture_.data(), pictureWidth_ * 4);
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const PictureRect fit = FitPicture(outputWidth, outputHeight, pictureWidth_, pictureHeight_);
+    const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+    SDL_RenderCopy(renderer_, texture_, &source, &target);
+  }
+  SDL_RenderPresent(renderer_);
+  lastDraw_ = Clock::now();
+}
+
+void WindowHost::Redraw() {
+  Compose();
+  Present();
+}
+
+std::vector<uint32_t> WindowHost::ReadWindow(int& width, int& height) {
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect source{0, 0, pictureWidth_, pictureHeight_};
+  SDL_UpdateTexture(texture_, &source, picture_.data(), pictureWidth_ * 4);
+  const PictureRect fit = FitPicture(width, height, pictureWidth_, pictureHeight_);
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_RenderCopy(renderer_, texture_, &source, &target);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+  SDL_RenderPresent(renderer_);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+void WindowHost::ShowText(const TextScreen& screen) {
+  screen_ = &screen;
+  if (!graphics_ && NeedsRedraw()) Redraw();
+}
+
+bool WindowHost::EnterGraphics() {
+  graphics_ = true;
+  drawnValid_ = false;
+  return true;
+}
+
+void WindowHost::ShowGraphics(const Framebuffer& frame) {
+  frame_ = &frame;
+  if (graphics_ && NeedsRedraw()) Redraw();
+}
+
+void WindowHost::LeaveGraphics() {
+  graphics_ = false;
+  drawnValid_ = false;
+}
+
+// --- events and keys ----------------------------------------------------------
+
+void WindowHost::HandleEvent(const SDL_Event& event, KeyQueue& keys) {
+  switch (event.type) {
+    case SDL_QUIT:
+      throw SessionEnded{0};  // the window was closed: end as F10 does
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw SessionEnded{0};
+      drawnValid_ = false;  // resized, exposed, restored: draw again
+      break;
+    case SDL_KEYDOWN:
+      PushSdlKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod, keys);
+      break;
+    case SDL_TEXTINPUT:
+      // Left Alt with a letter is an Alt key combination on the PC, not a letter.
+      if (!(SDL_GetModState() & KMOD_LALT)) PushTypedText(event.text.text, keys);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::PumpEvents(KeyQueue& keys) {
+  // Everything waiting, including what came after an event that ended an
+  // earlier call (SDL_PollEvent would stop at its end-of-batch mark there).
+  SDL_PumpEvents();
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    HandleEvent(event, keys);
+}
+
+void WindowHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
+  Clock::time_point now = Clock::now();
+  if (timeout.count() <= 0) {
+    // Once per machine cycle during a run: look at most once a millisecond,
+    // redraw at most about 60 times a second.
+    if (now - lastLook_ < kLookInterval) return;
+    lastLook_ = now;
+    PumpEvents(keys);
+    if (now - lastDraw_ >= kFrameInterval && NeedsRedraw()) Redraw();
+    return;
+  }
+  const bool forever = timeout == kWaitForever;
+  const Clock::time_point deadline = forever ? Clock::time_point::max() : now + timeout;
+  for (;;) {
+    PumpEvents(keys);
+    if (NeedsRedraw()) Redraw();
+    if (!keys.Empty()) break;
+    now = Clock::now();
+    if (now >= deadline) break;
+    int waitMs = std::min(MillisecondsToNextPhase(), kWakeUpCapMs);
+    if (!forever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+      waitMs = static_cast<int>(std::min<long long>(left, waitMs));
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, waitMs)) HandleEvent(event, keys);
+  }
+  lastLook_ = Clock::now();
+}
+
+// --- sound ----------------------------------------------------------------------
+
+void WindowHost::Beep(int hz, int ms) {
+  if (audio_ == 0) return;
+  const Uint32 bytesPerMs = static_cast<Uint32>(sampleRate_) * sizeof(int16_t) / 1000;
+  if (SDL_GetQueuedAudioSize(audio_) > kMaxQueuedAudioMs * bytesPerMs) return;
+  const std::vector<int16_t> samples = SquareWave(hz, ms, sampleRate_, kAmplitude);
+  if (!samples.empty())
+    SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+}
+
+void WindowHost::Bell() { Beep(kBellHz, kBellMs); }
+
+// --- the end ----------------------------------------------------------------------
+
+void WindowHost::EndSession(const TextScreen& finalScreen) {
+  if (ended_) return;
+  ended_ = true;
+  if (window_) SDL_HideWindow(window_);
+  // Started from a terminal: leave the release notice there, as the PC left
+  // it on its screen.
+  if (!isatty(STDOUT_FILENO)) return;
+  const int row = kScreenRows - 1;
+  int length = kScreenColumns;
+  while (length > 0) {
+    const Cell& cell = finalScreen.at(length - 1, row);
+    if ((cell.character != ' ' && cell.character != 0 && cell.character != 255) || cell.attribute != 0x07)
+      break;
+    --length;
+  }
+  if (length == 0) return;
+  std::string line;
+  int attribute = -1;
+  for (int column = 0; column < length; ++column) {
+    const Cell& cell = finalScreen.at(column, row);
+    if (cell.attribute != attribute) {
+      attribute = cell.attribute;
+      line += AnsiColours(cell.attribute);
+    }
+    AppendUtf8(line, Cp866ToUnicode(cell.character));
+  }
+  line += "\x1b[0m\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace k1804

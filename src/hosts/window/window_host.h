@@ -1,0 +1,115 @@
+#pragma once
+// The window host: the text screen drawn with the PC's 8x16 font in an SDL
+// window, the diagrams from the 640x480 framebuffer, the speaker as a square
+// wave, keys and typed letters as DOS bytes.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/framebuffer.h"
+#include "platform/host.h"
+#include "platform/png_image.h"
+
+namespace k1804 {
+
+// A window on the display, or nullptr with SDL's reason.
+std::unique_ptr<Host> MakeWindowHost(std::string& whyNot);
+
+struct PictureRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PictureRect&) const = default;
+};
+
+// Where a picture of width x height goes in an output of the given size:
+// scaled by the largest whole factor that fits and centred (black bars
+// around); scaled down to fit, keeping its shape, when even 1 does not.
+PictureRect FitPicture(int outputWidth, int outputHeight, int width, int height);
+
+// A square wave of the frequency and length, as signed 16-bit samples.
+std::vector<int16_t> SquareWave(int hz, int ms, int sampleRate, int16_t amplitude);
+
+class WindowHost final : public Host {
+ public:
+  static std::unique_ptr<WindowHost> Open(std::string& whyNot);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  void ShowText(const TextScreen& screen) override;
+  bool EnterGraphics() override;
+  void ShowGraphics(const Framebuffer& frame) override;
+  void LeaveGraphics() override;
+  void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
+  void Beep(int hz, int ms) override;
+  void Bell() override;
+  int PollInterval() const override { return 64; }
+  void EndSession(const TextScreen& finalScreen) override;
+
+  // The picture last drawn (before scaling) as 0xRRGGBB, 640x400 in text
+  // mode, 640x480 in graphics mode.
+  const std::vector<uint32_t>& picture() const { return picture_; }
+  int pictureWidth() const { return pictureWidth_; }
+  int pictureHeight() const { return pictureHeight_; }
+  // Draws the picture into the window once more and reads the window back
+  // (0xRRGGBB, row by row).
+  std::vector<uint32_t> ReadWindow(int& width, int& height);
+  // Holds the blinking cursor and blinking characters in one phase, for
+  // pictures that must not depend on the moment they were taken.
+  void FreezeBlink(bool cursorOn, bool blinkingOn);
+  SDL_Window* window() const { return window_; }
+  bool hasAudio() const { return audio_ != 0; }
+  // Sound queued and not yet played, in bytes of 16-bit mono samples.
+  Uint32 queuedSoundBytes() const { return audio_ ? SDL_GetQueuedAudioSize(audio_) : 0; }
+  int sampleRate() const { return sampleRate_; }
+
+ private:
+  WindowHost() = default;
+  bool Start(std::string& whyNot);
+  void OpenAudio();
+  void HandleEvent(const SDL_Event& event, KeyQueue& keys);
+  void PumpEvents(KeyQueue& keys);
+  bool CursorPhase() const;
+  bool BlinkPhase() const;
+  bool NeedsRedraw() const;
+  void Redraw();
+  void Compose();
+  void Present();
+  int MillisecondsToNextPhase() const;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  int sampleRate_ = 0;
+  bool ended_ = false;
+
+  bool graphics_ = false;
+  const TextScreen* screen_ = nullptr;
+  const Framebuffer* frame_ = nullptr;
+
+  // What the window shows, to tell whether a redraw would change anything.
+  TextScreen drawnText_;
+  Framebuffer drawnFrame_;
+  bool drawnGraphics_ = false;
+  bool drawnCursorPhase_ = false;
+  bool drawnBlinkPhase_ = false;
+  bool drawnValid_ = false;
+
+  bool frozen_ = false;
+  bool frozenCursor_ = true;
+  bool frozenBlink_ = true;
+
+  TextImage textImage_;
+  std::vector<uint32_t> picture_;
+  int pictureWidth_ = kTextImageWidth;
+  int pictureHeight_ = kTextImageHeight;
+
+  std::chrono::steady_clock::time_point lastLook_{};
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace k1804
