@@ -383,7 +383,7 @@ TEST_F(TerminalHostTest, ReadsKeysAsDosBytes) {
       {"\x1b[3~", {0, 83}},          {"\x7f", {8}},              {"\r", {13}},
       {"\t", {9}},                   {"1 0", {49, 32, 48}},      {"й", {0xA9}},
       {"Ёж", {0xF0, 0xA6}},          {"\x1b", {27}},             {"\x1b[99~1", {49}},
-      {"\x1bx0", {48}},              {"\x1b[1;2A1", {49}},
+      {"\x1bx0", {48}},              {"\x1b[1;2A1", {49}},      {"\x13\x11", {19, 17}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
@@ -516,11 +516,12 @@ class TmuxSession {
 
   // Starts k1804 in an 80x25 pane; the pane's shell notes the tty modes
   // before and after and the exit code, then stays so the pane can be read.
-  bool Start() {
+  // environment: "env NAME=value …" to start it with, or empty.
+  bool Start(const std::string& environment = "") {
     const std::string d = dir_.string();
-    const std::string script = "cd " + Quote(d) + " && stty -g > before && sh -c 'echo $$ > pid; exec " +
-                               std::string(K1804_BINARY) + " --ui terminal'; echo $? > rc.tmp; " +
-                               "stty -g > after; mv rc.tmp rc; sleep 600";
+    const std::string script = "cd " + Quote(d) + " && ulimit -c 0; stty -g > before && sh -c 'echo $$ > pid; exec " +
+                               environment + " " + std::string(K1804_BINARY) +
+                               " --ui terminal'; echo $? > rc.tmp; stty -g > after; mv rc.tmp rc; sleep 600";
     return Tmux("-f " + Quote(d + "/tmux.conf") + " new-session -d -x 80 -y 25 -s k " +
                 Quote(script)) == 0;
   }
@@ -571,7 +572,8 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux;
-  ASSERT_TRUE(tmux.Start());
+  // A locale that is not UTF-8 still gives the right characters.
+  ASSERT_TRUE(tmux.Start("env LC_ALL=C LANG=C"));
   ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
   tmux.SendKeys("Enter");
   ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
@@ -594,18 +596,22 @@ TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
   EXPECT_EQ(screen.find("вес битов"), std::string::npos) << "the program's screen is still there";
 }
 
-TEST(TerminalHostTmux, SigtermGivesTheTerminalBack) {
+TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  TmuxSession tmux;
-  ASSERT_TRUE(tmux.Start());
-  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
-  const int pid = std::atoi(tmux.File("pid").c_str());
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
-  EXPECT_EQ(tmux.File("rc"), std::to_string(128 + SIGTERM) + "\n");
-  EXPECT_EQ(tmux.File("before"), tmux.File("after"));
-  EXPECT_EQ(tmux.Capture().find("МЕНЮ ПОЛЬЗОВАТЕЛЯ"), std::string::npos);
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.Start());
+    ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+    const int pid = std::atoi(tmux.File("pid").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signalNumber), 0);
+    ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+    // The signal still ends the program as it would have.
+    EXPECT_EQ(tmux.File("rc"), std::to_string(128 + signalNumber) + "\n");
+    EXPECT_EQ(tmux.File("before"), tmux.File("after"));
+    EXPECT_EQ(tmux.Capture().find("МЕНЮ ПОЛЬЗОВАТЕЛЯ"), std::string::npos);
+  }
 }
 
 TEST(TerminalHostTmux, ASmallPaneShowsANoticeUntilItGrows) {

@@ -197,6 +197,13 @@ bool TerminalHost::Start(std::string& whyNot) {
   cbreak();
   noecho();
   nonl();
+  // Ctrl-S and Ctrl-Q are keys here, not flow control that freezes the screen.
+  termios modes{};
+  if (tcgetattr(options_.inputFd, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(options_.inputFd, TCSANOW, &modes);
+    def_prog_mode();
+  }
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
