@@ -205,8 +205,10 @@ DiskStat FromStat(const struct stat& st) {
 }  // namespace
 
 int FileSystem::Open(const std::string& path, int flags, unsigned mode, int& fd) {
+  // O_NONBLOCK: a pipe or a device under a k04 name must not hang the open
+  // (it changes nothing for plain files).
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   return fd < 0 ? errno : 0;
 }
@@ -507,7 +509,8 @@ int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
   if (const int error = fs_->Open(native, O_RDONLY, 0, fd))
     return CodeFor(error, IoDirection::Read, native);
   DiskStat st;
-  if (fs_->FileStat(fd, st) == 0 && st.type == DiskStat::Type::Directory) {
+  // A directory, a pipe or a device (/dev/zero never ends) is no microprogram.
+  if (fs_->FileStat(fd, st) == 0 && st.type != DiskStat::Type::Regular) {
     fs_->Close(fd);
     return dos::AccessDenied;
   }
@@ -550,6 +553,8 @@ int DosFileServices::ReplaceFileContents(const std::string& nativePath, std::str
   std::string target = nativePath;
   DiskStat old;
   const bool existed = fs_->Stat(target, old) == 0;
+  // Never rename a file over a device or a pipe.
+  if (existed && old.type == DiskStat::Type::Other) return dos::AccessDenied;
   if (existed) {
     // Write through a symbolic link, not over it; and refuse a file that
     // could not be written in place, as a plain rewrite would.
