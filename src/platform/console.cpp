@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace k1804 {
 
@@ -83,12 +84,39 @@ void Console::WriteChar(uint8_t character, int width) {
   WriteChar(character);
 }
 
+namespace {
+
+// Bell, backspace, line feed and carriage return: the bytes WriteChar acts on.
+constexpr uint32_t kControlBytes = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
+
+bool IsControlByte(uint8_t b) { return b < 32 && ((kControlBytes >> b) & 1u); }
+
+// Called for every text written, the status line of an automatic run in every
+// cycle, so it looks at eight bytes at once: only a word holding a byte below
+// 14 can hold one of the four, and only such a word is looked at byte by byte.
+bool HasControlByte(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighBits = 0x8080808080808080ull;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (((word - 14 * kOnes) & ~word & kHighBits) == 0) continue;
+    for (int i = 0; i < 8; ++i)
+      if (IsControlByte(static_cast<uint8_t>(p[i]))) return true;
+  }
+  for (; p < end; ++p)
+    if (IsControlByte(static_cast<uint8_t>(*p))) return true;
+  return false;
+}
+
+}  // namespace
+
 void Console::WriteText(std::string_view text) {
   // Fast path for the common case: plain glyphs that fit before the right
   // edge, so nothing wraps, scrolls or acts as a control character.
   const int room = window_.Width() - cursorColumn_;
-  if (static_cast<int>(text.size()) <= room &&
-      text.find_first_of(std::string_view("\a\b\n\r", 4)) == std::string_view::npos) {
+  if (static_cast<int>(text.size()) <= room && !HasControlByte(text)) {
     Cell* cell = &screen_.at(window_.minColumn + cursorColumn_ - 1, window_.minRow + cursorRow_ - 1);
     for (char c : text) *cell++ = {static_cast<uint8_t>(c), attribute_};
     cursorColumn_ += static_cast<int>(text.size());

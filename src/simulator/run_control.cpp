@@ -1,5 +1,7 @@
 #include "simulator/run_control.h"
 
+#include <array>
+
 #include "platform/cp866.h"
 #include "screen/primitives.h"
 #include "simulator/cycle.h"
@@ -42,6 +44,31 @@ bool StartAfresh(Program& p) {
   return false;
 }
 
+// The blank status field and the erased marker are written in every cycle of
+// an automatic run, and nothing else writes to those cells until it stops. So
+// once a text is in its place (within one row, no scrolling), writing it again
+// would change no cell: only the cursor goes where the write would leave it.
+// Those writes took most of the time of a run.
+class RepeatedWrite {
+ public:
+  void At(Console& console, int column, int row, std::string_view text) {
+    console.MoveCursor(column, row);
+    const bool placed = console.CursorColumn() == column && console.CursorRow() == row;
+    if (written_ && placed) {
+      console.MoveCursor(afterColumn_, afterRow_);
+      return;
+    }
+    console.WriteText(text);
+    afterColumn_ = console.CursorColumn();
+    afterRow_ = console.CursorRow();
+    written_ = placed && afterRow_ == row && afterColumn_ == column + static_cast<int>(text.size());
+  }
+
+ private:
+  bool written_ = false;
+  int afterColumn_ = 0, afterRow_ = 0;
+};
+
 }  // namespace
 
 std::string_view StatusStartText() {
@@ -76,8 +103,10 @@ void EraseMarker(Program& p) {
 void RunMicroprogram(Program& p) {
   MachineState& m = p.machine;
   if ((!m.RunStarted || m.EditedSinceStart) && !StartAfresh(p)) return;
+  RepeatedWrite blankStatus;
+  std::array<RepeatedWrite, kAddresses> erasedMarker;
   for (;;) {
-    WriteStatusLine(p, kBlankStatus);
+    blankStatus.At(p.console, 58, 23, kBlankStatus);
     BeginCycle(m, p.pathMarks, p.store);
     if (p.console.KeyPressed()) {
       p.editor.LastKey = p.console.ReadKey();
@@ -87,7 +116,11 @@ void RunMicroprogram(Program& p) {
       }
     }
     // The marker row is that of MicroCounter, which the ALU step leaves alone.
-    EraseMarker(p);
+    if (m.MicroCounter < kAddresses)
+      erasedMarker[m.MicroCounter].At(p.console, p.editor.GridLeft - 2,
+                                      p.editor.GridTop + m.MicroCounter, "  ");
+    else
+      EraseMarker(p);
     FinishCycle(m, p.pathMarks);
     if (m.MicroCounter <= p.store.LastUsedAddress && m.RunMode == RunModeKind::Automatic) continue;
     m.StopAddress = m.MicroCounter;

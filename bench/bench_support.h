@@ -1,0 +1,100 @@
+#pragma once
+// What the end-to-end benchmarks share: a scratch directory, the program file
+// they run, terminal key sequences, and k1804 as a child process on a
+// pseudo-terminal or with its output thrown away.
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench_programs.h"
+
+namespace k1804::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d);
+double Milliseconds(Clock::duration d);
+double Median(std::vector<double> values);
+
+// The terminal the benchmarks pretend to be.
+constexpr const char* kTerminalType = "xterm-256color";
+constexpr int kTerminalColumns = 80, kTerminalRows = 25;
+
+// A fresh directory under the system's temporary one, removed with its
+// contents at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes the rows as a k04 file and returns its path.
+std::filesystem::path WriteProgramFile(const std::filesystem::path& directory, const std::string& name,
+                                       const std::array<Row, 16>& rows);
+
+// What the terminal sends for a key, from its terminfo entry (the keypad in
+// application mode, as the host switches it).
+struct TerminalKeys {
+  std::string f1, ctrlF1, f6, f10, home, left;
+};
+const TerminalKeys& Keys();
+
+struct ChildExit {
+  int status = -1;
+  long peakKiB = 0;  // the child's VmHWM (ru_maxrss)
+  Clock::time_point at{};
+};
+
+// Runs k1804 with the arguments, its output to /dev/null; returns how it ended.
+ChildExit RunQuietly(const std::vector<std::string>& arguments);
+
+// k1804 --ui terminal in a child on a pseudo-terminal of 80x25.
+class TerminalChild {
+ public:
+  explicit TerminalChild(const std::filesystem::path& workingDirectory);
+  ~TerminalChild();
+  TerminalChild(const TerminalChild&) = delete;
+  TerminalChild& operator=(const TerminalChild&) = delete;
+
+  Clock::time_point started() const { return started_; }
+  // Writes the bytes as keys; returns the moment they were written.
+  Clock::time_point Type(std::string_view bytes);
+
+  struct Burst {
+    size_t bytes = 0;
+    Clock::time_point last{};  // when the last byte arrived (the start if none did)
+  };
+  // Reads what the program writes: waits up to `first` for something to
+  // come, then until nothing has come for `quiet`.
+  Burst ReadUntilQuiet(std::chrono::milliseconds quiet,
+                       std::chrono::milliseconds first = std::chrono::seconds(2));
+  // Reads until the text appears in the output; the moment it did.
+  std::optional<Clock::time_point> ReadUntil(std::string_view text,
+                                             std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Reads to the end of the output and waits for the child to exit.
+  ChildExit WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  void Resize(int width, int height);
+
+ private:
+  // Appends what arrives within the timeout; false at the end of the output.
+  bool ReadSome(int timeoutMs, Clock::time_point& last);
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  Clock::time_point started_{};
+  std::string pending_;  // output not yet searched past
+};
+
+}  // namespace k1804::bench
