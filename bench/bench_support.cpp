@@ -62,7 +62,7 @@ ChildExit Reap(pid_t pid) {
   while (wait4(pid, &exit.status, 0, &usage) < 0 && errno == EINTR) {
   }
   exit.at = Clock::now();
-  exit.peakKiB = usage.ru_maxrss;
+  exit.maxRssKiB = usage.ru_maxrss;
   return exit;
 }
 
@@ -132,8 +132,10 @@ ChildExit RunQuietly(const std::vector<std::string>& arguments) {
   return Reap(pid);
 }
 
-TerminalChild::TerminalChild(const std::filesystem::path& workingDirectory) {
+TerminalChild::TerminalChild(const std::filesystem::path& workingDirectory,
+                             const std::vector<std::string>& environment) {
   std::vector<std::string> env = ChildEnvironment();
+  env.insert(env.end(), environment.begin(), environment.end());
   std::vector<std::string> argv = {K1804_BINARY, "--ui", "terminal"};
   std::vector<char*> envp = Pointers(env), args = Pointers(argv);
   const std::string directory = workingDirectory.string();
@@ -229,6 +231,18 @@ void TerminalChild::Resize(int width, int height) {
   size.ws_col = static_cast<unsigned short>(width);
   size.ws_row = static_cast<unsigned short>(height);
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+long TerminalChild::PeakKiB() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string word;
+  while (status >> word)
+    if (word == "VmHWM:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  return 0;
 }
 
 }  // namespace k1804::bench

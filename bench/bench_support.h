@@ -53,7 +53,9 @@ const TerminalKeys& Keys();
 
 struct ChildExit {
   int status = -1;
-  long peakKiB = 0;  // the child's VmHWM (ru_maxrss)
+  // ru_maxrss: counts what the parent had resident when it forked, so it is
+  // no measure of the child itself (TerminalChild::PeakKiB is).
+  long maxRssKiB = 0;
   Clock::time_point at{};
 };
 
@@ -63,7 +65,9 @@ ChildExit RunQuietly(const std::vector<std::string>& arguments);
 // k1804 --ui terminal in a child on a pseudo-terminal of 80x25.
 class TerminalChild {
  public:
-  explicit TerminalChild(const std::filesystem::path& workingDirectory);
+  // `environment`: added to the child's, e.g. {"ESCDELAY=10"}.
+  explicit TerminalChild(const std::filesystem::path& workingDirectory,
+                         const std::vector<std::string>& environment = {});
   ~TerminalChild();
   TerminalChild(const TerminalChild&) = delete;
   TerminalChild& operator=(const TerminalChild&) = delete;
@@ -86,6 +90,8 @@ class TerminalChild {
   // Reads to the end of the output and waits for the child to exit.
   ChildExit WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
   void Resize(int width, int height);
+  // The child's peak resident memory so far (VmHWM), in KiB.
+  long PeakKiB() const;
 
  private:
   // Appends what arrives within the timeout; false at the end of the output.

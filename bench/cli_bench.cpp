@@ -30,9 +30,16 @@ void BM_RunCommand(benchmark::State& state) {
 BENCHMARK(BM_RunCommand)
     ->ArgNames({"cycles", "trace"})
     ->Args({100'000'000, 0})
-    ->Args({10'000'000, 1})
     ->UseManualTime()
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// About 56 GB of trace and 40 seconds: one run is long enough to even out.
+BENCHMARK(BM_RunCommand)
+    ->ArgNames({"cycles", "trace"})
+    ->Args({100'000'000, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

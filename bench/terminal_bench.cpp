@@ -160,19 +160,40 @@ struct Trials {
   double median() const { return Median(values); }
 };
 
+constexpr auto kQuiet = 100ms;  // this long without output: the screen is drawn
+
+// On the main screen: types the endless row, starts it with F6 F6, and five
+// times lets it run, interrupts it with Esc (noting how long until the status
+// text is on the screen) and goes on with F6. Leaves it interrupted.
+bool InterruptRuns(TerminalChild& child, Trials& escMs) {
+  child.Type(TypedEndlessRow());
+  child.ReadUntilQuiet(kQuiet);
+  child.Type(Keys().f6 + Keys().f6);
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) child.Type(Keys().f6);  // goes on with the run
+    child.ReadUntilQuiet(kQuiet);      // running: the screen has settled
+    const Clock::time_point typed = child.Type("\x1b");
+    const auto shown = child.ReadUntil("прервана", 5s);
+    if (!shown) return false;
+    escMs.Add(Milliseconds(*shown - typed));
+    child.ReadUntilQuiet(kQuiet);
+  }
+  return true;
+}
+
 // One session: start-up, keys, a run interrupted by Esc, F10. Every figure is
 // the median of its trials in the session.
 void BM_TerminalSession(benchmark::State& state) {
   ScratchDirectory directory;
   const TerminalKeys& keys = Keys();
-  constexpr auto kQuiet = 100ms;
   Trials startup, firstScreen, cursorBytes, cursorMs, bitBytes, helpBytes, helpMs, redrawBytes,
-      escMs, exitMs, peakKiB;
+      escMs, exitMs, startupKiB, peakKiB;
   for (auto _ : state) {
     TerminalChild child(directory.path());
     const TerminalChild::Burst first = child.ReadUntilQuiet(kQuiet, 5s);
     startup.Add(Milliseconds(first.last - child.started()));
     firstScreen.Add(double(first.bytes));
+    startupKiB.Add(double(child.PeakKiB()));
     child.Type(" ");  // leaves the start-up help for the main screen
     child.ReadUntilQuiet(kQuiet);
 
@@ -200,29 +221,14 @@ void BM_TerminalSession(benchmark::State& state) {
     child.Resize(kTerminalColumns, kTerminalRows);
     redrawBytes.Add(double(child.ReadUntilQuiet(kQuiet).bytes));
 
-    child.Type(TypedEndlessRow());
-    child.ReadUntilQuiet(kQuiet);
-    child.Type(keys.f6 + keys.f6);
-    for (int i = 0; i < 5; ++i) {
-      child.ReadUntilQuiet(kQuiet);  // running: the screen has settled
-      const Clock::time_point typed = child.Type("\x1b");
-      const auto shown = child.ReadUntil("прервана", 5s);
-      if (!shown) {
-        state.SkipWithError("Esc did not interrupt the run");
-        return;
-      }
-      escMs.Add(Milliseconds(*shown - typed));
-      child.ReadUntilQuiet(kQuiet);
-      child.Type(keys.f6);  // goes on with the run
+    if (!InterruptRuns(child, escMs)) {
+      state.SkipWithError("Esc did not interrupt the run");
+      return;
     }
-    child.ReadUntilQuiet(kQuiet);
-    child.Type("\x1b");
-    child.ReadUntilQuiet(kQuiet);
-
+    peakKiB.Add(double(child.PeakKiB()));
     const Clock::time_point typed = child.Type(keys.f10);
     const ChildExit exit = child.WaitForExit();
     exitMs.Add(Milliseconds(exit.at - typed));
-    peakKiB.Add(double(exit.peakKiB));
     if (!WIFEXITED(exit.status) || WEXITSTATUS(exit.status) != 0) {
       state.SkipWithError("k1804 did not end normally after F10");
       return;
@@ -238,22 +244,43 @@ void BM_TerminalSession(benchmark::State& state) {
   state.counters["full_redraw_bytes"] = redrawBytes.median();
   state.counters["esc_to_status_ms"] = escMs.median();
   state.counters["f10_exit_ms"] = exitMs.median();
+  state.counters["startup_peak_KiB"] = startupKiB.median();
   state.counters["peak_KiB"] = peakKiB.median();
 }
 BENCHMARK(BM_TerminalSession)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Esc as above with ESCDELAY=10 in the environment, which ncurses takes over
+// the host's own delay: what a shorter wait for the rest of an escape
+// sequence would give.
+void BM_TerminalEscWithShortDelay(benchmark::State& state) {
+  ScratchDirectory directory;
+  Trials escMs;
+  for (auto _ : state) {
+    TerminalChild child(directory.path(), {"ESCDELAY=10"});
+    child.ReadUntilQuiet(kQuiet, 5s);
+    child.Type(" ");
+    child.ReadUntilQuiet(kQuiet);
+    if (!InterruptRuns(child, escMs)) {
+      state.SkipWithError("Esc did not interrupt the run");
+      return;
+    }
+    child.Type(Keys().f10);
+    child.WaitForExit();
+  }
+  state.counters["esc_to_status_ms"] = escMs.median();
+}
+BENCHMARK(BM_TerminalEscWithShortDelay)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The floor of any start: k1804 --help, which loads the same libraries and
 // ends at once.
 void BM_ProcessFloor(benchmark::State& state) {
-  std::vector<double> ms, kib;
+  std::vector<double> ms;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     const ChildExit exit = RunQuietly({"--help"});
     ms.push_back(Milliseconds(exit.at - start));
-    kib.push_back(double(exit.peakKiB));
   }
   state.counters["exit_ms"] = Median(ms);
-  state.counters["peak_KiB"] = Median(kib);
 }
 BENCHMARK(BM_ProcessFloor)->Iterations(20)->Unit(benchmark::kMillisecond);
 
