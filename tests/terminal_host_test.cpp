@@ -36,6 +36,10 @@
 #include "platform/cp866.h"
 #include "platform/framebuffer.h"
 
+// ncurses keeps one block from its first newterm() to the end of the
+// process; the hosts these tests open one after another are not to blame.
+extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
+
 namespace k1804 {
 namespace {
 
@@ -392,7 +396,9 @@ TEST_F(TerminalHostTest, ReadsKeysAsDosBytes) {
 }
 
 TEST_F(TerminalHostTest, TooSmallShowsANoticeUntilResized) {
-  host_->ShowText(MainScreen());
+  // The screen lives as long as the session: the host redraws from it.
+  const TextScreen screen = MainScreen();
+  host_->ShowText(screen);
   pty_.Output();
   pty_.Resize(70, 20);
   raise(SIGWINCH);
@@ -437,7 +443,8 @@ TEST_F(TerminalHostTest, GraphicsComeAndGoWithTheTextIntact) {
 }
 
 TEST_F(TerminalHostTest, EndSessionRestoresTheModesAndLeavesTheNotice) {
-  host_->ShowText(MainScreen());
+  const TextScreen screen = MainScreen();
+  host_->ShowText(screen);
   pty_.Output();
   Program p;
   p.editor.ScreenBackground = 2;

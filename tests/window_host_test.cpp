@@ -142,8 +142,10 @@ class WindowHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // The offscreen driver's OpenGL renderer reads back nothing.
+    // The offscreen driver's OpenGL renderer reads back nothing; and with no
+    // OpenGL behind the window surface either, no GL library is loaded at all.
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     host_ = WindowHost::Open(whyNot_);
     ASSERT_NE(host_, nullptr) << whyNot_;
     host_->FreezeBlink(true, true);

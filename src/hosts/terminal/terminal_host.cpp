@@ -337,14 +337,26 @@ void TerminalHost::Draw(const TextScreen& screen) {
     clearok(curscr, TRUE);
     erase();
   }
+  // Each run of changed cells of a row in one call; the run ends with an
+  // empty cell, as ncurses measures it.
+  std::array<cchar_t, kScreenColumns + 1> run{};
   for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const Cell& cell = screen.at(column, row);
-      if (shownValid_ && cell == shown_.at(column, row)) continue;
-      const wchar_t text[2] = {glyphs_[cell.character], 0};
-      cchar_t glyph;
-      setcchar(&glyph, text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute], nullptr);
-      mvwadd_wchnstr(stdscr, row, column, &glyph, 1);
+    int column = 0;
+    while (column < kScreenColumns) {
+      if (shownValid_ && screen.at(column, row) == shown_.at(column, row)) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      int length = 0;
+      for (; column < kScreenColumns && !(shownValid_ && screen.at(column, row) == shown_.at(column, row));
+           ++column) {
+        const Cell& cell = screen.at(column, row);
+        const wchar_t text[2] = {glyphs_[cell.character], 0};
+        setcchar(&run[length++], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute], nullptr);
+      }
+      run[length] = cchar_t{};
+      mvwadd_wchnstr(stdscr, row, start, run.data(), length);
     }
   }
   shown_ = screen;
