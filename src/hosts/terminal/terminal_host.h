@@ -2,6 +2,7 @@
 // The terminal host: the text screen drawn in a terminal through ncursesw,
 // keys read from it, the diagrams drawn through chafa.
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
