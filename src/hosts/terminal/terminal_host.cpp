@@ -285,9 +285,26 @@ void TerminalHost::SetUpGlyphs() {
 }
 
 void TerminalHost::DefineExtraKeys() {
-  // Ctrl-F1 as terminals send it when their terminfo entry does not say.
-  for (const char* sequence : {"\x1b[1;5P", "\x1b[11^", "\x1bO5P", "\x1b[[5P"})
-    if (key_defined(sequence) == 0) define_key(sequence, KEY_F(25));
+  // Keys as the common terminals send them, for when $TERM names another
+  // terminal than the one really there (xterm inside tmux, screen in xterm…).
+  struct Sequence {
+    const char* bytes;
+    int key;
+  };
+  static const Sequence kSequences[] = {
+      {"\x1b[1;5P", KEY_F(25)}, {"\x1b[11^", KEY_F(25)}, {"\x1bO5P", KEY_F(25)},
+      {"\x1b[[5P", KEY_F(25)},  {"\x1b[H", KEY_HOME},    {"\x1b[1~", KEY_HOME},
+      {"\x1b[7~", KEY_HOME},    {"\x1bOH", KEY_HOME},    {"\x1b[F", KEY_END},
+      {"\x1b[4~", KEY_END},     {"\x1b[8~", KEY_END},    {"\x1bOF", KEY_END},
+      {"\x1bOP", KEY_F(1)},     {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},
+      {"\x1bOS", KEY_F(4)},     {"\x1b[11~", KEY_F(1)},  {"\x1b[12~", KEY_F(2)},
+      {"\x1b[13~", KEY_F(3)},   {"\x1b[14~", KEY_F(4)},  {"\x1b[[A", KEY_F(1)},
+      {"\x1b[[B", KEY_F(2)},    {"\x1b[[C", KEY_F(3)},   {"\x1b[[D", KEY_F(4)},
+      {"\x1b[[E", KEY_F(5)},    {"\x1b[A", KEY_UP},      {"\x1b[B", KEY_DOWN},
+      {"\x1b[C", KEY_RIGHT},    {"\x1b[D", KEY_LEFT},    {"\x1bOA", KEY_UP},
+      {"\x1bOB", KEY_DOWN},     {"\x1bOC", KEY_RIGHT},   {"\x1bOD", KEY_LEFT}};
+  for (const Sequence& s : kSequences)
+    if (key_defined(s.bytes) == 0) define_key(s.bytes, s.key);
 }
 
 void TerminalHost::ArmRestoration() {
