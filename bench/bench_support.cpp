@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -20,6 +21,8 @@
 #include <stdexcept>
 
 #include "files/k04_format.h"
+#include "simulator/batch_run.h"
+#include "simulator/cycle.h"
 
 extern char** environ;
 
@@ -76,6 +79,53 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+PinnedToThisCpu::PinnedToThisCpu() : saved_(sizeof(cpu_set_t)) {
+  auto* saved = reinterpret_cast<cpu_set_t*>(saved_.data());
+  const int cpu = sched_getcpu();
+  if (cpu < 0 || sched_getaffinity(0, sizeof(cpu_set_t), saved) != 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+PinnedToThisCpu::~PinnedToThisCpu() {
+  if (pinned_) sched_setaffinity(0, sizeof(cpu_set_t), reinterpret_cast<cpu_set_t*>(saved_.data()));
+}
+
+double BareLoopRate(uint64_t cycles) {
+  auto p = Load(LoopingProgram());
+  const Clock::time_point start = Clock::now();
+  for (uint64_t i = 0; i < cycles; ++i) {
+    BeginCycle(p->machine, p->pathMarks, p->store);
+    FinishCycle(p->machine, p->pathMarks);
+  }
+  const double seconds = Seconds(Clock::now() - start);
+  asm volatile("" : : "r"(p->machine.RegisterFile.data()) : "memory");
+  return double(cycles) / seconds;
+}
+
+double FormattingRate(uint64_t cycles) {
+  auto p = Load(LoopingProgram());
+  std::string buffer;
+  buffer.reserve(1 << 17);
+  size_t bytes = 0;
+  const Clock::time_point start = Clock::now();
+  for (uint64_t cycle = 1; cycle <= cycles; ++cycle) {
+    BeginCycle(p->machine, p->pathMarks, p->store);
+    const unsigned address = p->machine.MicroCounter;
+    FinishCycle(p->machine, p->pathMarks);
+    AppendTraceLine(buffer, cycle, address, *p);
+    if (buffer.size() > (1 << 16)) {
+      bytes += buffer.size();
+      buffer.clear();
+    }
+  }
+  const double seconds = Seconds(Clock::now() - start);
+  asm volatile("" : : "r"(buffer.data()), "r"(bytes) : "memory");
+  return double(cycles) / seconds;
 }
 
 ScratchDirectory::ScratchDirectory() {

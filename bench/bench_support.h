@@ -22,6 +22,29 @@ double Seconds(Clock::duration d);
 double Milliseconds(Clock::duration d);
 double Median(std::vector<double> values);
 
+// Keeps the calling thread on the CPU it runs on now, until destroyed; the
+// processes and threads it starts meanwhile inherit that. A figure and its
+// reference measured in turns on one CPU see the same neighbours: on a shared
+// machine a CPU can be half as fast for seconds at a time.
+class PinnedToThisCpu {
+ public:
+  PinnedToThisCpu();
+  ~PinnedToThisCpu();
+  PinnedToThisCpu(const PinnedToThisCpu&) = delete;
+  PinnedToThisCpu& operator=(const PinnedToThisCpu&) = delete;
+
+ private:
+  std::vector<unsigned char> saved_;  // a cpu_set_t
+  bool pinned_ = false;
+};
+
+// The bare cycle loop (BeginCycle, FinishCycle) over the looping program for
+// the given number of cycles; cycles per second.
+double BareLoopRate(uint64_t cycles);
+// The same with each cycle's trace line formatted into a buffer that is
+// emptied now and then, nothing written: lines per second.
+double FormattingRate(uint64_t cycles);
+
 // The terminal the benchmarks pretend to be.
 constexpr const char* kTerminalType = "xterm-256color";
 constexpr int kTerminalColumns = 80, kTerminalRows = 25;

@@ -100,10 +100,12 @@ void PrepareMainScreen(Program& p) {
 }
 
 // F6 F6, the run for the given milliseconds, Esc: RunMicroprogram with the
-// terminal host reading the keys from the pseudo-terminal.
+// terminal host reading the keys from the pseudo-terminal, between two turns
+// of the bare cycle loop on the same CPU.
 void BM_TerminalAutomaticRun(benchmark::State& state) {
   const auto runFor = std::chrono::milliseconds(state.range(0));
-  std::vector<double> rates;
+  constexpr uint64_t kBareCycles = 10'000'000;
+  std::vector<double> rates, references, ratios;
   for (auto _ : state) {
     int master = -1, slave = -1;
     winsize size{};
@@ -128,6 +130,8 @@ void BM_TerminalAutomaticRun(benchmark::State& state) {
       PollCounter counter(*host);
       auto p = std::make_unique<Program>(&counter);
       PrepareMainScreen(*p);
+      const PinnedToThisCpu pinned;
+      const double before = BareLoopRate(kBareCycles);
       WriteAll(master, Keys().f6);
       std::thread esc([&] {
         std::this_thread::sleep_for(runFor);
@@ -135,15 +139,20 @@ void BM_TerminalAutomaticRun(benchmark::State& state) {
       });
       RunMicroprogram(*p);
       esc.join();
+      const double after = BareLoopRate(kBareCycles);
       rates.push_back(counter.CycleRate());
+      references.push_back((before + after) / 2);
+      ratios.push_back(rates.back() / references.back());
       host.reset();
     }
     close(slave);
     close(master);
   }
   state.counters["cycles_per_second"] = Median(rates);
+  state.counters["reference_per_second"] = Median(references);
+  state.counters["ratio"] = Median(ratios);
 }
-BENCHMARK(BM_TerminalAutomaticRun)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerminalAutomaticRun)->Arg(1000)->Iterations(3)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 // The row R0 := R0 + 1, JMP 0 as a person types it: from Home, bit 31 first
 // (each bit moves the cursor one cell left), then Enter.
