@@ -16,13 +16,17 @@
 #include "hosts/script/script_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
 #define K1804_STRESS_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/allocator_interface.h>
 #define K1804_STRESS_ASAN 1
 #endif
+#endif
+
+#ifdef K1804_STRESS_ASAN
+// The sanitizer's allocator keeps the figures (glibc's mallinfo sees none of
+// it); declared here, as GCC ships no header for its interface.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace k1804::stress {
