@@ -45,19 +45,19 @@ bool StartAfresh(Program& p) {
 }
 
 // The blank status field and the erased marker are written in every cycle of
-// an automatic run, and nothing else writes to those cells until it stops. So
-// once a text is in its place (within one row, no scrolling), writing it again
-// would change no cell: only the cursor goes where the write would leave it.
-// Those writes took most of the time of a run.
+// an automatic run, and nothing else writes to those cells, nor changes the
+// text window, until it stops. So once a text is in its place (within one row,
+// no scrolling), writing it again would change no cell: only the cursor goes
+// where the write would leave it. Those writes took most of the time of a run.
 class RepeatedWrite {
  public:
   void At(Console& console, int column, int row, std::string_view text) {
-    console.MoveCursor(column, row);
-    const bool placed = console.CursorColumn() == column && console.CursorRow() == row;
-    if (written_ && placed) {
+    if (written_) {
       console.MoveCursor(afterColumn_, afterRow_);
       return;
     }
+    console.MoveCursor(column, row);
+    const bool placed = console.CursorColumn() == column && console.CursorRow() == row;
     console.WriteText(text);
     afterColumn_ = console.CursorColumn();
     afterRow_ = console.CursorRow();
