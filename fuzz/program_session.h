@@ -254,7 +254,8 @@ inline void CheckAlways(const Program& p) {
   Require(p.store.LastUsedAddress <= 15, "LastUsedAddress 0-15");
   for (uint8_t r : m.RegisterFile) Require(r <= 15, "registers hold 4 bits");
   Require(m.Q <= 15 && m.Y <= 15 && m.YLatch <= 15 && m.F <= 15, "Q, Y, F hold 4 bits");
-  for (uint8_t a : m.AddressStack) Require(a <= 15, "the stack holds addresses");
+  // A call at address 15 pushes 16, which becomes 0 when it is used.
+  for (uint8_t a : m.AddressStack) Require(a <= 16, "the stack holds return addresses");
   int open = 0;
   for (const PopupWindow& slot : p.windowSlots) open += slot.open;
   Require(open <= 3, "at most three windows");

@@ -329,6 +329,31 @@ TEST_F(StressFiles, AReadFaultPartWayKeepsWhatWasReadAndTheNameUnset) {
   EXPECT_EQ(FileBoxName(after), "noname00.k04");
 }
 
+// ---- files far larger than any microprogram ----
+
+TEST_F(StressFiles, AFileOfGigabytesIsReadNoFurtherThanItsFirstMegabyte) {
+  // Sparse: two gigabytes of zero bytes (blanks to the reader) take no disk.
+  PutFile("BIG.K04", "");
+  fs::resize_file("BIG.K04", uintmax_t{2} << 30);
+  // The same, after 16 whole addresses: everything that counts comes first.
+  std::string full;
+  for (int a = 0; a < 16; ++a) full += K04("CA=CONT D=" + std::to_string(a));
+  PutFile("FULL.K04", full);
+  fs::resize_file("FULL.K04", uintmax_t{2} << 30);
+
+  const std::string open = "Enter 1 Enter F3" + std::string(kClearField);
+  const SessionReport big = Session(open + "\"BIG\" Enter");
+  EXPECT_TRUE(ScreenShows(big, "Неопознанная ошибка !!!")) << big.screen;
+  const SessionReport bigAfter = Session(open + "\"BIG\" Enter x");
+  EXPECT_TRUE(bigAfter.lastWaitInEditor);
+  EXPECT_EQ(FileBoxName(bigAfter), "noname00.k04");
+
+  const SessionReport whole = Session(open + "\"FULL\" Enter");
+  EXPECT_TRUE(whole.lastWaitInEditor) << whole.screen;
+  EXPECT_EQ(FileBoxName(whole), "FULL.k04");
+  for (int a = 0; a < 16; ++a) EXPECT_EQ(RowBits(whole.memory, a).substr(28), Bits4(a)) << a;
+}
+
 // ---- writing where nothing can be written ----
 
 TEST_F(StressFiles, SavingOverAPipeOrADeviceIsRefused) {

@@ -12,6 +12,10 @@ namespace k1804 {
 namespace {
 
 constexpr size_t kMaxNumbers = static_cast<size_t>(kAddresses) * kCellsPerWord;
+// The program writes at most 1,536 bytes; a file of more than a megabyte is
+// no microprogram, and holding all of it could take every byte of memory.
+// Its first megabyte is read as a file that failed there.
+constexpr size_t kLargestReadableFile = size_t{1} << 20;
 
 // After a failed read the last token may have been cut short: keep only the
 // tokens that ended before the failure.
@@ -56,7 +60,7 @@ void LoadMicroprogramFile(Program& p, ReadFile& file) {
   DrawEmptyGrid(p);
 
   std::string bytes;
-  const int readCode = file.ReadAll(bytes);
+  const int readCode = file.ReadAll(bytes, kLargestReadableFile);
   if (readCode != dos::Ok) DropUnfinishedToken(bytes);
   const K04Numbers parsed = ParseK04(bytes);
   const size_t count = std::min(parsed.numbers.size(), kMaxNumbers);

@@ -302,15 +302,21 @@ ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
   return *this;
 }
 
-int ReadFile::ReadAll(std::string& bytes) {
+int ReadFile::ReadAll(std::string& bytes, size_t limit) {
   bytes.clear();
   char buffer[4096];
   for (;;) {
     size_t done = 0;
-    const int error = fs_->Read(fd_, buffer, sizeof buffer, done);
+    // One byte past the limit tells a longer file from one of just that size.
+    const size_t left = limit - bytes.size();
+    const int error = fs_->Read(fd_, buffer, left < sizeof buffer ? left + 1 : sizeof buffer, done);
     if (error) return DosCodeFromErrno(error, IoDirection::Read);
     if (done == 0) return dos::Ok;
     bytes.append(buffer, done);
+    if (bytes.size() > limit) {
+      bytes.resize(limit);
+      return dos::ReadFault;
+    }
   }
 }
 

@@ -132,7 +132,8 @@ class ReadFile {
   ~ReadFile() { Close(); }
   bool IsOpen() const { return fd_ >= 0; }
   // Everything up to the end; on a failure, what came before it and the code.
-  int ReadAll(std::string& bytes);
+  // A file longer than limit gives its first limit bytes and ReadFault.
+  int ReadAll(std::string& bytes, size_t limit = SIZE_MAX);
   int Close();
 
  private:
