@@ -4,6 +4,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS k1804 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program looks for its window module in ../lib/k1804 beside bin/.
+if(TARGET k1804-window)
+  install(TARGETS k1804-window LIBRARY DESTINATION lib/k1804)
+endif()
 
 # Debian keeps manual pages gzip'd; without gzip the page goes in as it is.
 set(K1804_MAN_PAGE ${CMAKE_SOURCE_DIR}/packaging/k1804.1)

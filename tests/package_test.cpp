@@ -72,6 +72,9 @@ class DebianPackage : public ::testing::Test {
 TEST_F(DebianPackage, HoldsTheProgramTheManualPageAndTheDesktopEntry) {
   const std::string contents = Output("dpkg-deb -c");
   EXPECT_NE(contents.find(" ./usr/bin/k1804\n"), std::string::npos) << contents;
+#ifdef K1804_HAVE_WINDOW
+  EXPECT_NE(contents.find(" ./usr/lib/k1804/k1804-window.so\n"), std::string::npos) << contents;
+#endif
   const bool manPage = contents.find(" ./usr/share/man/man1/k1804.1.gz\n") != std::string::npos ||
                        contents.find(" ./usr/share/man/man1/k1804.1\n") != std::string::npos;
   EXPECT_TRUE(manPage) << contents;

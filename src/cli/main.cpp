@@ -1,7 +1,9 @@
 // k1804: the interactive simulator, or one of its batch commands.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -10,18 +12,48 @@
 #include "platform/host.h"
 
 #include "hosts/terminal/terminal_host.h"
-#ifdef K1804_HAVE_WINDOW
-#include "hosts/window/window_host.h"
+#ifdef K1804_WINDOW_MODULE
+#include "hosts/window/window_module.h"
 #endif
 
 namespace k1804 {
 namespace {
 
+#ifdef K1804_WINDOW_MODULE
+// The module lies beside the program in the build, or in ../lib/k1804 when
+// installed.
+std::unique_ptr<Host> LoadWindowHost(std::string& whyNot) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string lastError = "the window module " + std::string(kWindowModuleName) + " was not found";
+  for (const std::filesystem::path& candidate :
+       {self.parent_path() / kWindowModuleName,
+        self.parent_path().parent_path() / "lib" / "k1804" / kWindowModuleName}) {
+    if (!std::filesystem::exists(candidate, ec)) continue;
+    void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      lastError = dlerror();
+      continue;
+    }
+    auto make = reinterpret_cast<MakeWindowHostFunction>(dlsym(module, kWindowModuleEntry));
+    if (!make) {
+      lastError = dlerror();
+      continue;
+    }
+    // The module stays loaded for the rest of the process.
+    std::unique_ptr<Host> host(make(&whyNot));
+    return host;
+  }
+  whyNot = lastError;
+  return nullptr;
+}
+#endif
+
 std::unique_ptr<Host> MakeHost(const std::string& ui, std::string& whyNot) {
-#ifdef K1804_HAVE_WINDOW
+#ifdef K1804_WINDOW_MODULE
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (ui == "window" || (ui.empty() && display)) {
-    auto host = MakeWindowHost(whyNot);
+    auto host = LoadWindowHost(whyNot);
     if (host || ui == "window") return host;
   }
 #else

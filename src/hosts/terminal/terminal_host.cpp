@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kLookInterval = 1ms;      // how often a poll may look at the terminal
 constexpr auto kFrameInterval = 16ms;    // redraws during polls: about 60 a second
-constexpr int kEscapeDelayMs = 25;
+constexpr int kEscapeDelayMs = 10;  // terminals send a key's sequence in one write
 constexpr int kWakeUpCapMs = 250;        // a resize signal can slip past a wait
 constexpr int kMaxEmptyWakeUps = 100;    // readable but nothing to read: the terminal is gone
 
