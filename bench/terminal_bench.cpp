@@ -258,28 +258,6 @@ void BM_TerminalSession(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalSession)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Esc as above with ESCDELAY=10 in the environment, which ncurses takes over
-// the host's own delay: what a shorter wait for the rest of an escape
-// sequence would give.
-void BM_TerminalEscWithShortDelay(benchmark::State& state) {
-  ScratchDirectory directory;
-  Trials escMs;
-  for (auto _ : state) {
-    TerminalChild child(directory.path(), {"ESCDELAY=10"});
-    child.ReadUntilQuiet(kQuiet, 5s);
-    child.Type(" ");
-    child.ReadUntilQuiet(kQuiet);
-    if (!InterruptRuns(child, escMs)) {
-      state.SkipWithError("Esc did not interrupt the run");
-      return;
-    }
-    child.Type(Keys().f10);
-    child.WaitForExit();
-  }
-  state.counters["esc_to_status_ms"] = escMs.median();
-}
-BENCHMARK(BM_TerminalEscWithShortDelay)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // The floor of any start: k1804 --help, which loads the same libraries and
 // ends at once.
 void BM_ProcessFloor(benchmark::State& state) {
