@@ -15,6 +15,7 @@
 
 #include "editor/program.h"
 #include "fuzz_checks.h"
+#include "machine_oracle.h"
 #include "files/k04_format.h"
 #include "files/microprogram_file.h"
 #include "platform/host.h"
@@ -138,7 +139,7 @@ class AnyKeyHost : public Host {
 
 // Loads bytes (a read failure after failAfter of them unless it is SIZE_MAX)
 // and checks memory, marks, grid and file state against the reference.
-inline void CheckLoad(const std::string& bytes, size_t failAfter) {
+inline void CheckLoad(const std::string& bytes, size_t failAfter, int start) {
   AnyKeyHost host;
   Program p(&host);
   auto fs = std::make_shared<OneFileSystem>(bytes, failAfter);
@@ -187,15 +188,18 @@ inline void CheckLoad(const std::string& bytes, size_t failAfter) {
   Require(p.console.window().Width() == 80 && p.console.window().Height() == 25,
           "the whole screen is the text window again");
   for (const PopupWindow& w : p.windowSlots) Require(!w.open, "the message window is closed");
+  // Whatever the file held, the machine runs it within its bounds.
+  CheckRun(p, start, 300);
 }
 
-// The fuzz input: a first byte choosing the read failure, the file after it.
+// The fuzz input: a first byte choosing the read failure (high bit) and the
+// start address of the run (low four bits), the file after it.
 inline void CheckK04Input(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   CheckParseK04(bytes);
   const size_t failAfter = data[0] < 0x80 ? SIZE_MAX : (data[0] & 0x7F) * bytes.size() / 0x80;
-  CheckLoad(bytes, failAfter);
+  CheckLoad(bytes, failAfter, data[0] & 15);
 }
 
 }  // namespace k1804::fuzzing

@@ -24,6 +24,7 @@
 #include "files/k04_format.h"
 #include "files/listing.h"
 #include "fuzz_checks.h"
+#include "machine_oracle.h"
 #include "hosts/script/script_host.h"
 
 namespace k1804::fuzzing {
@@ -246,16 +247,8 @@ inline void CheckAlways(const Program& p) {
   Require(e.CursorCell <= 31, "CursorCell 0-31");
   Require(e.CursorOffset >= 2 && e.CursorOffset <= 40, "CursorOffset 2-40");
   Require(e.CursorOffset == CellOffset(e.CursorCell), "CursorOffset in step with CursorCell");
-  const MachineState& m = p.machine;
-  Require(m.MicroCounter <= 15, "MicroCounter 0-15");
-  const uint8_t sp = m.StackPointer;
-  Require(sp <= 4 || sp == 255, "StackPointer one of 3, 2, 1, 0, 255, 4");
-  Require(m.ExternalAddress <= 15 && m.RunStartAddress <= 15, "start addresses 0-15");
+  CheckMachineState(p.machine);
   Require(p.store.LastUsedAddress <= 15, "LastUsedAddress 0-15");
-  for (uint8_t r : m.RegisterFile) Require(r <= 15, "registers hold 4 bits");
-  Require(m.Q <= 15 && m.Y <= 15 && m.YLatch <= 15 && m.F <= 15, "Q, Y, F hold 4 bits");
-  // A call at address 15 pushes 16, which becomes 0 when it is used.
-  for (uint8_t a : m.AddressStack) Require(a <= 16, "the stack holds return addresses");
   int open = 0;
   for (const PopupWindow& slot : p.windowSlots) open += slot.open;
   Require(open <= 3, "at most three windows");

@@ -1,0 +1,86 @@
+#pragma once
+// What must hold for the simulated machine after any cycle of any
+// microprogram (cells other than 0 and 1 included), and for the JSON lines
+// that `k1804 run` makes of it.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "editor/program.h"
+#include "fuzz_checks.h"
+#include "simulator/batch_run.h"
+#include "simulator/cycle.h"
+
+namespace k1804::fuzzing {
+
+inline bool IsBit(uint8_t v) { return v <= 1; }
+
+inline void CheckMachineState(const MachineState& m) {
+  Require(m.MicroCounter <= 15, "MicroCounter 0-15");
+  const uint8_t sp = m.StackPointer;
+  Require(sp <= 4 || sp == 255, "StackPointer one of 3, 2, 1, 0, 255, 4");
+  // A call at address 15 pushes 16, which becomes 0 when it is used.
+  for (uint8_t a : m.AddressStack) Require(a <= 16, "the stack holds return addresses");
+  Require(m.ExternalAddress <= 15 && m.RunStartAddress <= 15, "start addresses 0-15");
+  for (uint8_t r : m.RegisterFile) Require(r <= 15, "registers hold 4 bits");
+  Require(m.Q <= 15 && m.Y <= 15 && m.YLatch <= 15 && m.F <= 15, "Q, Y, F hold 4 bits");
+  Require(m.APort <= 15 && m.BPort <= 15, "the ports hold 4 bits");
+  Require(IsBit(m.CY) && IsBit(m.Z) && IsBit(m.F3), "flags are bits");
+  // OVR is CY xor the carry into bit 3, which counts C0 with its value: a C0
+  // cell of -1 (255, from a file) carries up to 33 into bit 3.
+  Require(IsBit(m.OVR) || (m.C0 > 1 && m.OVR <= 33), "OVR is a bit unless C0 is not");
+  Require(IsBit(m.StatusLatch[LatchZ]) && IsBit(m.StatusLatch[LatchF3]) &&
+              IsBit(m.StatusLatch[LatchCY]) && m.StatusLatch[LatchOVR] <= 33,
+          "the latch holds the flags");
+  Require(IsBit(m.PR0) && IsBit(m.PR3) && IsBit(m.PQ0) && IsBit(m.PQ3), "shift lines are bits");
+}
+
+// The trace line as `k1804 run --trace` prints it: JSON with the registers.
+inline void CheckTraceLine(const std::string& line, const MachineState& m) {
+  const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+  Require(!j.is_discarded() && j.is_object(), "a trace line is a JSON object");
+  Require(j.contains("R") && j["R"].is_array() && j["R"].size() == 16, "R holds 16 registers");
+  for (size_t i = 0; i < 16; ++i)
+    Require(j["R"][i].is_number_integer() && j["R"][i].get<int>() == m.RegisterFile[i],
+            "R in the trace is the register file");
+  const auto number = [&](const char* key) {
+    Require(j.contains(key) && j[key].is_number_integer(), "the trace has every number");
+    return j[key].get<int>();
+  };
+  Require(number("next") == m.MicroCounter, "next in the trace is MicroCounter");
+  Require(number("StackPointer") == m.StackPointer, "StackPointer in the trace");
+  Require(number("Y") == m.Y && number("Q") == m.Q, "Y and Q in the trace");
+  Require(j.contains("AddressStack") && j["AddressStack"].is_array() && j["AddressStack"].size() == 5,
+          "five stack slots");
+  Require(j.contains("PathMarks") && j["PathMarks"].is_array(), "PathMarks is a list of names");
+}
+
+// Runs the microprogram in p's memory for up to cycles cycles the way
+// `k1804 run` does, checking the machine and the trace after each one.
+inline void CheckRun(Program& p, int start, int cycles) {
+  if (!FindLastUsedRow(p.store)) return;
+  PrepareBatchRun(p, start);
+  MachineState& m = p.machine;
+  std::string line;
+  for (int c = 1; c <= cycles; ++c) {
+    BeginCycle(m, p.pathMarks, p.store);
+    const unsigned address = m.MicroCounter;
+    FinishCycle(m, p.pathMarks);
+    CheckMachineState(m);
+    const bool last = m.MicroCounter > p.store.LastUsedAddress || c == cycles;
+    if (c <= 8 || c % 64 == 0 || last) {  // reading JSON costs more than the cycle
+      line.clear();
+      AppendTraceLine(line, static_cast<uint64_t>(c), address, p);
+      Require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1,
+              "one trace line per cycle");
+      CheckTraceLine(line, m);
+    }
+    if (last) break;
+  }
+  line.clear();
+  AppendResultLine(line, BatchOutcome{}, p);
+  const nlohmann::json result = nlohmann::json::parse(line, nullptr, false);
+  Require(!result.is_discarded() && result.contains("result"), "the result line is JSON");
+}
+
+}  // namespace k1804::fuzzing
