@@ -45,7 +45,7 @@ TEST(EntryLine, ColumnsOfTheLine) {
       {File(".hidden", 0), " .hidden             0  21-Dec-98  13:05 "},
       {File("README", 12), " README             12  21-Dec-98  13:05 "},
       {File("BIG.DAT", 123456789), " BIG      DAT  120564K  21-Dec-98  13:05 "},
-      {badMonth, " X        K04        5   1-???-01   0:00 "},
+      {badMonth, " X        K04        5   1-??" "?-01   0:00 "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EntryLineText(c.entry), c.line) << c.entry.Name;

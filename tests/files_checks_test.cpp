@@ -172,7 +172,9 @@ TEST(CheckFileSpec, Cases) {
     EXPECT_EQ(result, c.passes) << c.what;
     EXPECT_EQ(MessageShown(s), c.message) << c.what;
     EXPECT_EQ(s.host.bells, c.bell ? 1 : 0) << c.what;
-    if (c.fileExists >= 0) EXPECT_EQ(s.p.files.FileExists, c.fileExists == 1) << c.what;
+    if (c.fileExists >= 0) {
+      EXPECT_EQ(s.p.files.FileExists, c.fileExists == 1) << c.what;
+    }
   }
 }
 
