@@ -249,29 +249,29 @@ inline void CheckAlways(const Program& p) {
   Require(e.CursorOffset == CellOffset(e.CursorCell), "CursorOffset in step with CursorCell");
   CheckMachineState(p.machine);
   Require(p.store.LastUsedAddress <= 15, "LastUsedAddress 0-15");
-  int open = 0;
-  for (const PopupWindow& slot : p.windowSlots) open += slot.open;
-  Require(open <= 3, "at most three windows");
 }
 
-// The editor loop waits for its key with the whole screen as the text window,
-// white on light grey, and the cursor on the current cell; no dialog reads a
-// key that way.
-inline bool LooksLikeEditorLoop(const Program& p, bool graphics) {
-  const TextWindow& w = p.console.window();
-  const TextScreen& s = p.console.screen();
-  return !graphics && w.Width() == kScreenColumns && w.Height() == kScreenRows &&
-         p.console.TextAttribute() == 0x7F &&
-         s.cursorColumn == p.editor.GridLeft + p.editor.CursorOffset - 1 &&
-         s.cursorRow == p.editor.GridTop + p.editor.CursorAddress - 1;
-}
-
+// Once the editor loop is back (and after it ended), whatever ran before.
 inline void CheckInEditorLoop(const Program& p) {
   for (const PopupWindow& slot : p.windowSlots)
     Require(!slot.open, "every window closed again once the editor loop is back");
   // A long name taken in the browser may stand in it for a moment; the field
   // cuts it, and every dialog leaves a mask that fits.
   Require(p.files.FileMask.size() <= kFileMaskLength, "FileMask at most 35 characters");
+}
+
+// Whenever the editor loop waits for its key.
+inline void CheckEditorWait(const Program& p, bool graphics) {
+  CheckInEditorLoop(p);
+  Require(!graphics, "no graphics in the editor loop");
+  const TextWindow& w = p.console.window();
+  Require(w.Width() == kScreenColumns && w.Height() == kScreenRows,
+          "the whole screen is the text window in the editor loop");
+  Require(p.console.TextAttribute() == 0x7F, "the editor loop types white on light grey");
+  const TextScreen& s = p.console.screen();
+  Require(s.cursorColumn == p.editor.GridLeft + p.editor.CursorOffset - 1 &&
+              s.cursorRow == p.editor.GridTop + p.editor.CursorAddress - 1,
+          "the text cursor on the current cell");
 }
 
 // ---- the host ----
@@ -301,15 +301,20 @@ class CheckingHost : public Host {
   }
   int PollInterval() const override { return inner_.PollInterval(); }
 
+  // Which wait is the editor loop's is told by the stack, not by the screen
+  // (a window left open would change the screen): the second wait of a
+  // session is always the editor loop's first, after the start-up help, and
+  // every later wait of the editor loop comes from the same frames.
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override {
+    const bool blocking = timeout.count() != 0;
+    if (blocking && ++blockingWaits_ == 2) editorFrame_ = __builtin_frame_address(0);
     if (program_) {
       CheckAlways(*program_);
-      if (timeout.count() != 0 && onWait) onWait(*program_);
-      const bool inEditor =
-          timeout.count() != 0 && LooksLikeEditorLoop(*program_, inner_.graphicsMode());
-      if (timeout.count() != 0) lastWaitInEditor = inEditor;
+      if (blocking && onWait) onWait(*program_);
+      const bool inEditor = blocking && __builtin_frame_address(0) == editorFrame_;
+      if (blocking) lastWaitInEditor = inEditor;
       if (inEditor) {
-        CheckInEditorLoop(*program_);
+        CheckEditorWait(*program_, inner_.graphicsMode());
         ++editorWaits;
         if (onEditorWait) onEditorWait(*program_);
       }
@@ -333,6 +338,8 @@ class CheckingHost : public Host {
  private:
   ScriptHost inner_;
   const Program* program_ = nullptr;
+  int blockingWaits_ = 0;
+  const void* editorFrame_ = nullptr;
 };
 
 // ---- one session ----

@@ -10,6 +10,7 @@
 #include "../fuzz/k04_oracle.h"
 #include "../fuzz/key_tokens_oracle.h"
 #include "../fuzz/program_session.h"
+#include "screen/windows.h"
 
 namespace k1804 {
 namespace {
@@ -70,6 +71,38 @@ TEST(FuzzCorpus, ReferenceReadingAgreesOnKnownFiles) {
   EXPECT_EQ(fuzzing::LowEightBits(257), 1);
   EXPECT_EQ(fuzzing::LowEightBits(-1), -1);
   EXPECT_EQ(fuzzing::LowEightBits(128), -128);
+}
+
+TEST(FuzzCorpusDeathTest, TheChecksFailOnWhatTheyGuard) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Program p;
+  EXPECT_DEATH(
+      {
+        OpenWindow(p.console, 10, 10, 30, 15, "", 0x0E, 0x0F, 1, p.windowSlots[1]);
+        fuzzing::CheckInEditorLoop(p);
+      },
+      "every window closed again");
+  EXPECT_DEATH(
+      {
+        p.files.FileMask = std::string(36, 'x');
+        fuzzing::CheckInEditorLoop(p);
+      },
+      "FileMask at most 35");
+  EXPECT_DEATH(
+      {
+        p.editor.CursorCell = 4;  // its offset is 7, not 40
+        fuzzing::CheckAlways(p);
+      },
+      "in step with CursorCell");
+  EXPECT_DEATH(
+      {
+        p.machine.StackPointer = 5;
+        fuzzing::CheckAlways(p);
+      },
+      "StackPointer");
+  EXPECT_DEATH(fuzzing::CheckEditorWait(p, true), "no graphics");
+  fuzzing::CheckAlways(p);  // a fresh program passes
+  fuzzing::CheckInEditorLoop(p);
 }
 
 TEST(FuzzCorpus, TheGuardKeepsTheProgramInItsDirectory) {
