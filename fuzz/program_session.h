@@ -3,9 +3,11 @@
 // (good, damaged, odd, huge, locked, vanishing, a directory named like one),
 // with the program's invariants checked at every key it waits for. Used by
 // the whole-program fuzz target and by the replay of its corpus in the tests.
+#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -307,11 +309,12 @@ class CheckingHost : public Host {
   // every later wait of the editor loop comes from the same frames.
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override {
     const bool blocking = timeout.count() != 0;
-    if (blocking && ++blockingWaits_ == 2) editorFrame_ = __builtin_frame_address(0);
+    const WaitSite site = blocking ? CurrentWaitSite() : WaitSite{};
+    if (blocking && ++blockingWaits_ == 2) editorSite_ = site;
     if (program_) {
       CheckAlways(*program_);
       if (blocking && onWait) onWait(*program_);
-      const bool inEditor = blocking && __builtin_frame_address(0) == editorFrame_;
+      const bool inEditor = blocking && site == editorSite_;
       if (blocking) lastWaitInEditor = inEditor;
       if (inEditor) {
         CheckEditorWait(*program_, inner_.graphicsMode());
@@ -339,7 +342,22 @@ class CheckingHost : public Host {
   ScriptHost inner_;
   const Program* program_ = nullptr;
   int blockingWaits_ = 0;
-  const void* editorFrame_ = nullptr;
+  // Where a wait comes from: the return addresses of the callers above it
+  // (the same stack depth can be reached from a dialog the editor called, so
+  // the depth alone does not tell).
+  struct WaitSite {
+    std::array<void*, 4> callers{};
+    bool operator==(const WaitSite&) const = default;
+  };
+  __attribute__((noinline)) static WaitSite CurrentWaitSite() {
+    WaitSite site;
+    void* trace[8] = {};
+    const int depth = backtrace(trace, 8);
+    // trace[0] is here, trace[1] in WaitForKeys; the rest are the callers.
+    for (int i = 0; i < 4 && i + 2 < depth; ++i) site.callers[i] = trace[i + 2];
+    return site;
+  }
+  WaitSite editorSite_;
 };
 
 // ---- one session ----
