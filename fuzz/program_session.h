@@ -5,9 +5,11 @@
 // the whole-program fuzz target and by the replay of its corpus in the tests.
 #include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +60,9 @@ inline std::string K04FromListing(std::string_view listing) {
 class Sandbox {
  public:
   Sandbox() {
-    std::string pattern = (fs::temp_directory_path() / "k1804-fuzz-XXXXXX").string();
+    RemoveStaleSandboxes();
+    std::string pattern =
+        (fs::temp_directory_path() / ("k1804-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) Fail("cannot make the sandbox");
     root_ = pattern;
     work_ = root_ / "work";
@@ -74,6 +78,18 @@ class Sandbox {
 
   const fs::path& root() const { return root_; }
   const fs::path& work() const { return work_; }
+
+  // A fuzzer that found something ends by abort(), before any destructor:
+  // the sandboxes of processes that are gone are removed by the next one.
+  static void RemoveStaleSandboxes() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("k1804-fuzz-", 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + 11, nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+    }
+  }
 
   // Puts every file back as it was.
   void Populate() {
