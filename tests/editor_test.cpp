@@ -6,30 +6,12 @@
 
 #include "editor/editor_loop.h"
 #include "hosts/script/script_host.h"
+#include "script_screen.h"
 #include "platform/cp866.h"
 #include "simulator/reset.h"
 
 namespace k1804 {
 namespace {
-
-// Start-up shows the help page of function keys first; Space closes it.
-ScriptSession AfterHelp(const std::string& keys) { return RunScript("Space " + keys); }
-
-std::string Text(const ScriptSession& s, int column, int row, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    out += static_cast<char>(s.program->console.screen().at(column - 1 + i, row - 1).character);
-  return Cp866ToUtf8(out);
-}
-
-uint8_t Attr(const ScriptSession& s, int column, int row) {
-  return s.program->console.screen().at(column - 1, row - 1).attribute;
-}
-
-std::pair<int, int> Cursor(const ScriptSession& s) {
-  const TextScreen& screen = s.program->console.screen();
-  return {screen.cursorColumn + 1, screen.cursorRow + 1};
-}
 
 TEST(StartUp, MainScreenMatchesTheGoldenDump) {
   const ScriptSession s = AfterHelp("");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hosts/script/script_host.h"
+#include "script_screen.h"
 #include "platform/cp866.h"
 
 namespace k1804 {
@@ -23,15 +24,6 @@ std::string Row(std::string_view bits) {
 const std::string kCont = Row("0000 0010 0000 0000 0000 0000 0000 0000");
 const std::string kIncrementR0Loop = Row("0000 0001 0011 0101 0000 0000 0000 0001");
 const std::string kThreeConts = kCont + kCont + kCont;
-
-ScriptSession AfterHelp(const std::string& keys) { return RunScript("Space " + keys); }
-
-std::string Text(const ScriptSession& s, int column, int row, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    out += static_cast<char>(s.program->console.screen().at(column - 1 + i, row - 1).character);
-  return Cp866ToUtf8(out);
-}
 
 std::string StatusLine(const ScriptSession& s) { return Text(s, 58, 23, 20); }
 std::string Marker(const ScriptSession& s, int address) { return Text(s, 11, 8 + address, 2); }
