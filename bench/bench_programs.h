@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "editor/program.h"
-#include "simulator/control_store.h"
+#include "program/program.h"
+#include "machine/control_store.h"
 
 namespace k1804::bench {
 

@@ -20,9 +20,9 @@
 #include <random>
 #include <stdexcept>
 
-#include "files/k04_format.h"
-#include "simulator/batch_run.h"
-#include "simulator/cycle.h"
+#include "machine/k04_format.h"
+#include "run/batch_run.h"
+#include "machine/cycle.h"
 
 extern char** environ;
 

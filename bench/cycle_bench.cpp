@@ -8,8 +8,8 @@
 
 #include "bench_programs.h"
 #include "lean_cycle.h"
-#include "simulator/batch_run.h"
-#include "simulator/cycle.h"
+#include "run/batch_run.h"
+#include "machine/cycle.h"
 #include "simulator/reset.h"
 
 namespace k1804 {

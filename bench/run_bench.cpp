@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "hosts/script/script_host.h"
-#include "simulator/cycle.h"
+#include "machine/cycle.h"
 
 namespace k1804 {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "editor/main_screen.h"
+#include "main_screen/main_screen.h"
 #include "hosts/terminal/terminal_host.h"
 #include "screen/primitives.h"
 #include "simulator/reset.h"

@@ -10,10 +10,10 @@
 
 #include "bench_support.h"
 #include "diagrams/diagram_drawing.h"
-#include "editor/main_screen.h"
+#include "main_screen/main_screen.h"
 #include "hosts/window/window_host.h"
 #include "screen/primitives.h"
-#include "simulator/cycle.h"
+#include "machine/cycle.h"
 #include "simulator/reset.h"
 
 namespace k1804::bench {

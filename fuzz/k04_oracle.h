@@ -13,10 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/program.h"
+#include "program/program.h"
 #include "fuzz_checks.h"
 #include "machine_oracle.h"
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
+#include "main_screen/grid.h"
 #include "files/microprogram_file.h"
 #include "platform/host.h"
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "editor/program.h"
+#include "program/program.h"
 #include "fuzz_checks.h"
-#include "simulator/batch_run.h"
-#include "simulator/cycle.h"
+#include "run/batch_run.h"
+#include "machine/cycle.h"
 
 namespace k1804::fuzzing {
 

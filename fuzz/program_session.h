@@ -23,9 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/program.h"
+#include "program/program.h"
 #include "editor/startup.h"
-#include "files/k04_format.h"
+#include "main_screen/grid.h"
+#include "machine/k04_format.h"
 #include "files/listing.h"
 #include "fuzz_checks.h"
 #include "machine_oracle.h"

@@ -1,4 +1,4 @@
-#include "simulator/batch_run.h"
+#include "run/batch_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -259,8 +259,7 @@ TEST_F(BatchRunTest, ReadErrorsAndEmptyProgramsFail) {
 }
 
 TEST_F(BatchRunTest, LoaderKeepsTheLowEightBitsAsSignedCells) {
-  auto program = std::make_unique<Program>();
-  Program& p = *program;
+  Simulation p;
   std::string error;
   std::string bytes = "257 -1 2 -129";
   for (int i = 4; i < 40; ++i) bytes += " 1";
@@ -273,20 +272,19 @@ TEST_F(BatchRunTest, LoaderKeepsTheLowEightBitsAsSignedCells) {
   EXPECT_EQ(rows[1][7], 1);
   EXPECT_EQ(rows[1][8], 0);
   EXPECT_EQ(rows[2], MicroWord{});
-  EXPECT_FALSE(p.files.FileUnnamed);
+  EXPECT_TRUE(p.pathMarks[MarkNextFromExternal]);  // as for a named microprogram
 }
 
 TEST_F(BatchRunTest, PrepareSetsTheStartAsTheDialogDoes) {
-  auto program = std::make_unique<Program>();
-  Program& p = *program;
+  Simulation p;
   p.machine.RegisterFile[3] = 9;
   p.machine.StackPointer = 0;
   PrepareBatchRun(p, 10);
-  EXPECT_EQ(p.machine.ExternalAddressBits, (std::array<uint8_t, 4>{1, 0, 1, 0}));
+  EXPECT_EQ(p.run.ExternalAddressBits, (std::array<uint8_t, 4>{1, 0, 1, 0}));
   EXPECT_EQ(p.machine.ExternalAddress, 10);
   EXPECT_EQ(p.machine.MicroCounter, 10);
   EXPECT_EQ(p.machine.RunStartAddress, 10);
-  EXPECT_TRUE(p.machine.RunStarted);
+  EXPECT_TRUE(p.run.RunStarted);
   EXPECT_EQ(p.machine.RegisterFile[3], 0);  // the data reset of a fresh start
   EXPECT_EQ(p.machine.StackPointer, 3);
 }

@@ -1,4 +1,4 @@
-#include "simulator/cycle.h"
+#include "machine/cycle.h"
 
 #include <gtest/gtest.h>
 
@@ -570,7 +570,7 @@ TEST_P(NextAddress, FollowsTheJumpCode) {
   m.MicroCounter = 5;
   m.BR = 9;
   m.CA = static_cast<uint8_t>(c.CA);
-  m.ExternalAddressBits = {1, 0, 1, 0};
+  m.ExternalAddress = 10;
   m.AddressStack[3] = 12;
   m.StackPointer = 2;
   m.StatusLatch = c.latch;
@@ -580,7 +580,6 @@ TEST_P(NextAddress, FollowsTheJumpCode) {
   m.OVR = !c.latch[LatchOVR];
   m.CY = !c.latch[LatchCY];
   SelectNextAddress(m, marks);
-  EXPECT_EQ(m.ExternalAddress, 10);
   EXPECT_EQ(m.MicroCounter, c.next);
   EXPECT_EQ(m.StackPointer, c.stackPointer);
   EXPECT_EQ(m.AddressStack[3], 12);
@@ -683,7 +682,7 @@ TEST_F(CycleTest, FourPushesThenJstGoesToTheLastPushed) {
 }
 
 TEST_F(CycleTest, JvGoesToTheStartAddressWhateverBr) {
-  m.ExternalAddressBits = {1, 0, 1, 0};
+  m.ExternalAddress = 10;
   Put(0, {.BR = 3, .CA = JV});
   Step();
   EXPECT_EQ(m.MicroCounter, 10);

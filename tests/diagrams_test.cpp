@@ -274,7 +274,7 @@ TEST(DiagramsAfterStartUp, EscBringsBackTheMainScreenInStepMode) {
   std::string box;
   for (int column = 64; column < 79; ++column) box += static_cast<char>(a.at(column, 5).character);
   EXPECT_EQ(Cp866ToUtf8(box), "   пошаговый   ");
-  EXPECT_EQ(after.program->machine.RunMode, RunModeKind::Step);
+  EXPECT_EQ(after.program->run.RunMode, RunModeKind::Step);
   EXPECT_EQ(a.cursorColumn, b.cursorColumn);
   EXPECT_EQ(a.cursorRow, b.cursorRow);
   EXPECT_TRUE(a.cursorVisible);
@@ -416,7 +416,7 @@ TEST_F(DiagramsTest, SpaceWithAnEmptyMicroprogramDoesNothing) {
   ASSERT_EQ(host.frames.size(), 4u);
   for (size_t i = 1; i < 4; ++i) EXPECT_EQ(Frame(i).pixels, Frame(0).pixels) << i;
   EXPECT_TRUE(host.beeps.empty());
-  EXPECT_FALSE(p.machine.RunStarted);
+  EXPECT_FALSE(p.run.RunStarted);
 }
 
 TEST_F(DiagramsTest, OtherKeysAreIgnored) {
@@ -424,7 +424,7 @@ TEST_F(DiagramsTest, OtherKeysAreIgnored) {
   Run({"a", std::string("\0\x40", 2), "0"});
   ASSERT_EQ(host.frames.size(), 4u);
   for (size_t i = 1; i < 4; ++i) EXPECT_EQ(Frame(i).pixels, Frame(0).pixels) << i;
-  EXPECT_FALSE(p.machine.RunStarted);
+  EXPECT_FALSE(p.run.RunStarted);
   EXPECT_TRUE(host.inGraphics);
 }
 
@@ -554,7 +554,7 @@ TEST_F(DiagramsTest, NamedMicroprogramHasTheExternalInputRedBeforeAnyStep) {
 
 TEST_F(DiagramsTest, RegisterCWrapsAfterAddressFifteen) {
   p.machine.MicroCounter = 15;
-  p.machine.RunStarted = true;
+  p.run.RunStarted = true;
   DrawSequencerDiagram(p);
   ShowSequencerValues(p);
   ShowSequencerPaths(p);
@@ -594,7 +594,7 @@ TEST_F(DiagramsTest, EscDuringAStepAbandonsItAndClosesTheDiagrams) {
   EXPECT_EQ(host.enters, 1);
   EXPECT_EQ(host.leaves, 1);
   EXPECT_FALSE(host.inGraphics);
-  EXPECT_FALSE(p.machine.DiagramMode);
+  EXPECT_FALSE(p.run.DiagramMode);
   EXPECT_EQ(p.machine.RegisterFile[1], 0) << "the step was abandoned";
   EXPECT_EQ(p.machine.MicroCounter, 0);
   EXPECT_TRUE(p.console.keys().Empty()) << "keys after Esc are flushed";
@@ -605,14 +605,14 @@ TEST_F(DiagramsTest, LeavingRestoresTheTextScreenAndRedrawsItsFields) {
   Store(0, {.ID = 3, .IS = 7, .B = 1, .D = 5});
   Store(1, {.CA = 2});
   Store(2, {.CA = 2});
-  p.machine.RunMode = RunModeKind::Automatic;
+  p.run.RunMode = RunModeKind::Automatic;
   p.console.MoveCursor(30, 20);
   p.console.WriteText("scribble");
   const auto before = p.console.screen().cells;
   Run({kSpace, kEnter, kSpace, kEsc});
   EXPECT_FALSE(host.inGraphics);
-  EXPECT_EQ(p.machine.RunMode, RunModeKind::Step);
-  EXPECT_FALSE(p.machine.DiagramMode);
+  EXPECT_EQ(p.run.RunMode, RunModeKind::Step);
+  EXPECT_FALSE(p.run.DiagramMode);
   EXPECT_TRUE(p.console.screen().cursorVisible);
   EXPECT_EQ(TextAt(30, 20, 8), "scribble");
   EXPECT_EQ(TextAt(65, 6, 15), "   пошаговый   ");
@@ -645,8 +645,8 @@ TEST_F(DiagramsTest, MarkerAfterLeavingFollowsTheRunState) {
     p.machine.MicroCounter = 3;
     p.machine.RunStartAddress = 3;
     p.machine.StopAddress = 3;
-    p.machine.EditedSinceStart = c.edited;
-    p.machine.RunStarted = c.started;
+    p.run.EditedSinceStart = c.edited;
+    p.run.RunStarted = c.started;
     Store(5, {.CA = 2});
     Run({kEsc});
     EXPECT_EQ(TextAt(11, 11, 2) == "═►", c.marker) << c.edited << c.started;
@@ -661,9 +661,9 @@ TEST_F(DiagramsTest, WithoutGraphicsAnErrorWindowAndBackToTheEditorUnchanged) {
     host.graphicsAvailable = false;
     Store(0, {.CA = 2});
     Store(5, {.CA = 2});
-    p.machine.RunMode = RunModeKind::Automatic;
+    p.run.RunMode = RunModeKind::Automatic;
     p.machine.MicroCounter = 4;
-    p.machine.RunStarted = runUnderWay;
+    p.run.RunStarted = runUnderWay;
     SetColors(p.console, 15, 2);
     if (runUnderWay) {
       p.console.MoveCursor(11, 12);
@@ -689,9 +689,9 @@ TEST_F(DiagramsTest, WithoutGraphicsAnErrorWindowAndBackToTheEditorUnchanged) {
     EXPECT_TRUE(host.frames.empty());
     EXPECT_EQ(host.leaves, 0);
     EXPECT_EQ(p.console.screen().cells, before);
-    EXPECT_FALSE(p.machine.DiagramMode);
-    EXPECT_EQ(p.machine.RunMode, RunModeKind::Automatic);
-    EXPECT_EQ(p.machine.RunStarted, runUnderWay);
+    EXPECT_FALSE(p.run.DiagramMode);
+    EXPECT_EQ(p.run.RunMode, RunModeKind::Automatic);
+    EXPECT_EQ(p.run.RunStarted, runUnderWay);
     EXPECT_FALSE(p.windowSlots[2].open);
     EXPECT_EQ(host.next, 1u) << "the closing key is flushed, later keys stay unread";
     const ScreenState after = SaveScreenState(p.console);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/program.h"
+#include "program/program.h"
 #include "hosts/script/script_host.h"
 #include "platform/cp866.h"
 #include "platform/host.h"

@@ -112,7 +112,7 @@ void AskAsFromTheMenu(Program& p) {
   AskExternalAddress(p);
 }
 
-std::string Bits(const MachineState& m) {
+std::string Bits(const RunControl& m) {
   std::string s;
   for (uint8_t b : m.ExternalAddressBits) s += static_cast<char>('0' + b);
   return s;
@@ -120,7 +120,7 @@ std::string Bits(const MachineState& m) {
 
 TEST(ExternalAddress, Layout) {
   DialogSession s;
-  s.p.machine.ExternalAddressBits = {0, 1, 1, 0};
+  s.p.run.ExternalAddressBits = {0, 1, 1, 0};
   ASSERT_FALSE(s.Run("", AskAsFromTheMenu));
   const TextScreen& shown = s.host.lastShown();
   EXPECT_EQ(shown.at(17, 9), (Cell{218, 0x0F}));
@@ -157,9 +157,9 @@ TEST(ExternalAddress, DigitKeysAndCursorMoves) {
   for (const AddressCase& c : cases) {
     SCOPED_TRACE(c.keys);
     DialogSession s;
-    s.p.machine.ExternalAddressBits = c.before;
+    s.p.run.ExternalAddressBits = c.before;
     ASSERT_TRUE(s.Run(c.keys, AskAsFromTheMenu));
-    EXPECT_EQ(Bits(s.p.machine), c.digits);
+    EXPECT_EQ(Bits(s.p.run), c.digits);
     EXPECT_EQ(s.p.machine.ExternalAddress, c.address);
     EXPECT_EQ(s.p.machine.MicroCounter, c.address) << "no run under way";
     EXPECT_EQ(ScreenText(s.p.console.screen(), 75, 9, 4), c.digits) << "panel digits";
@@ -208,7 +208,7 @@ TEST(ExternalAddress, ClosingRestoresTheScreenBesidesThePanel) {
 TEST(ExternalAddress, TheCounterMovesOnlyWhenNoRunIsUnderWay) {
   for (bool running : {false, true}) {
     DialogSession s;
-    s.p.machine.RunStarted = running;
+    s.p.run.RunStarted = running;
     s.p.machine.MicroCounter = 7;
     ASSERT_TRUE(s.Run("0 0 1 1 Enter", AskAsFromTheMenu));
     EXPECT_EQ(s.p.machine.ExternalAddress, 3);
@@ -220,7 +220,7 @@ TEST(ExternalAddress, LeavesNoKeyWaiting) {
   DialogSession s;
   s.host.AddKeyBytes({'1', 13, '0', 'x'});
   ASSERT_TRUE(s.Call(AskAsFromTheMenu));
-  EXPECT_EQ(Bits(s.p.machine), "1000");
+  EXPECT_EQ(Bits(s.p.run), "1000");
   EXPECT_TRUE(s.p.console.keys().Empty());
 }
 

@@ -74,7 +74,7 @@ TEST(Editor, BitEntryFromRightToLeft) {
   const ScriptSession s = AfterHelp("1 1 1 1 1 1 1 1");
   EXPECT_EQ(Text(s, 15, 8, 39), "0000 0000 0000 0000 0000 0000 1111 1111");
   EXPECT_EQ(Text(s, 58, 23, 20), "Режим редактирования");
-  EXPECT_TRUE(s.program->machine.EditedSinceStart);
+  EXPECT_TRUE(s.program->run.EditedSinceStart);
   EXPECT_EQ(s.program->store.ControlStore[0][31], 0) << "not stored before Enter";
   const ScriptSession zeros = AfterHelp("End 1 0 0 0");
   EXPECT_EQ(Cursor(zeros).first, 15);
@@ -121,13 +121,13 @@ TEST(Editor, IgnoredKeysChangeNothing) {
 TEST(Editor, EmptyMemoryMakesF2AndF6Beep) {
   const ScriptSession s = AfterHelp("1 F6 F2");
   EXPECT_NE(s.Dump().find("beeps 100/75 100/15\n"), std::string::npos) << s.Dump();
-  EXPECT_FALSE(s.program->machine.RunStarted);
+  EXPECT_FALSE(s.program->run.RunStarted);
 }
 
 TEST(Editor, F5TogglesTheModeBox) {
   ScriptSession s = AfterHelp("F5");
   EXPECT_EQ(Text(s, 65, 6, 15), "   пошаговый   ");
-  EXPECT_EQ(s.program->machine.RunMode, RunModeKind::Step);
+  EXPECT_EQ(s.program->run.RunMode, RunModeKind::Step);
   s = AfterHelp("F5 F5");
   EXPECT_EQ(Text(s, 65, 6, 15), "автоматический ");
 }
@@ -172,7 +172,7 @@ TEST(Reset, DataResetKeepsTheMemoryAndTheCursor) {
   p.machine.StackPointer = 1;
   p.machine.ExternalAddress = 6;
   p.machine.CA = 7;
-  p.machine.RunStarted = true;
+  p.run.RunStarted = true;
   p.machine.MicroCounter = 2;
   p.editor.CursorAddress = 5;
   p.pathMarks[MarkOperandA] = true;
@@ -184,7 +184,7 @@ TEST(Reset, DataResetKeepsTheMemoryAndTheCursor) {
   EXPECT_EQ(p.machine.StackPointer, 3);
   EXPECT_EQ(p.machine.MicroCounter, 6);
   EXPECT_EQ(p.machine.CA, 7) << "codes of the last microinstruction stay";
-  EXPECT_FALSE(p.machine.RunStarted);
+  EXPECT_FALSE(p.run.RunStarted);
   EXPECT_EQ(p.editor.CursorAddress, 5);
   EXPECT_FALSE(p.pathMarks[MarkOperandA]);
   EXPECT_FALSE(p.pathMarks[MarkNextFromExternal]) << "unnamed microprogram";
@@ -197,19 +197,19 @@ TEST(Reset, FullResetClearsEverything) {
   Program p;
   p.store.ControlStore[3][5] = 1;
   p.store.RowStoredMarks[3] = true;
-  p.machine.ExternalAddressBits = {1, 0, 1, 0};
+  p.run.ExternalAddressBits = {1, 0, 1, 0};
   p.machine.ExternalAddress = 10;
-  p.machine.RunMode = RunModeKind::Step;
-  p.machine.EditedSinceStart = true;
+  p.run.RunMode = RunModeKind::Step;
+  p.run.EditedSinceStart = true;
   p.files.FileUnnamed = false;
   p.editor.CursorCell = 3;
   ResetMachine(p, true);
   EXPECT_EQ(p.store.ControlStore[3][5], 0);
   EXPECT_FALSE(p.store.RowStoredMarks[3]);
-  EXPECT_EQ(p.machine.ExternalAddressBits, (std::array<uint8_t, 4>{}));
+  EXPECT_EQ(p.run.ExternalAddressBits, (std::array<uint8_t, 4>{}));
   EXPECT_EQ(p.machine.ExternalAddress, 0);
-  EXPECT_EQ(p.machine.RunMode, RunModeKind::Automatic);
-  EXPECT_FALSE(p.machine.EditedSinceStart);
+  EXPECT_EQ(p.run.RunMode, RunModeKind::Automatic);
+  EXPECT_FALSE(p.run.EditedSinceStart);
   EXPECT_TRUE(p.files.FileUnnamed);
   EXPECT_EQ(p.editor.CursorCell, 31);
   EXPECT_EQ(p.editor.CursorOffset, 40);

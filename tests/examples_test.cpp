@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
 #include "files/listing.h"
-#include "simulator/batch_run.h"
+#include "run/batch_run.h"
 
 namespace k1804 {
 namespace {

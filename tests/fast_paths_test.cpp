@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/main_screen.h"
+#include "main_screen/main_screen.h"
 #include "hosts/script/script_host.h"
 #include "platform/console.h"
 #include "platform/cp866.h"

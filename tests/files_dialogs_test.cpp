@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
 #include "files_test_support.h"
 
 namespace k1804 {

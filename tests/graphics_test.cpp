@@ -9,7 +9,7 @@
 
 #include "platform/fonts.h"
 #include "platform/graphics.h"
-#include "platform/png_image.h"
+#include "png/png_image.h"
 
 namespace k1804 {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
 
 namespace k1804 {
 namespace {

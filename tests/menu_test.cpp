@@ -3,7 +3,7 @@
 
 #include "dialogs/menu.h"
 #include "dialogs_fake_host.h"
-#include "simulator/control_store.h"
+#include "machine/control_store.h"
 
 namespace k1804 {
 namespace {
@@ -33,13 +33,13 @@ bool Shows(const DialogSession& s, int column, int row, std::string_view text) {
   return false;
 }
 
-void DirtyMachine(MachineState& m) {
+void DirtyMachine(Simulation& sim) {
+  MachineState& m = sim.machine;
   for (int i = 0; i < 16; ++i) m.RegisterFile[i] = static_cast<uint8_t>(15 - i);
   m.Q = 9;
   m.MicroCounter = 9;
-  m.ExternalAddress = 5;
-  m.ExternalAddressBits = {0, 1, 0, 1};
-  m.RunStarted = true;
+  SetExternalAddress(sim, {0, 1, 0, 1});
+  sim.run.RunStarted = true;
   m.Y = 7;
 }
 
@@ -124,7 +124,7 @@ void ExpectDataReset(const DialogSession& s) {
   EXPECT_EQ(m.Q, 0);
   EXPECT_EQ(m.Y, 0);
   EXPECT_EQ(m.MicroCounter, 5) << "from the external address";
-  EXPECT_FALSE(m.RunStarted);
+  EXPECT_FALSE(s.p.run.RunStarted);
   EXPECT_EQ(ScreenText(s.p.console.screen(), 58, 12, 4), "0101") << "panels rewritten";
   EXPECT_EQ(ScreenText(s.p.console.screen(), 58, 13, 4), "0000");
   EXPECT_TRUE(s.p.console.screen().cursorVisible);
@@ -135,7 +135,7 @@ TEST(Menu, F4ResetsTheDataWhateverItemIsSelected) {
   for (const char* keys : {"F4", "Up F4", "Down Down Down F4"}) {
     SCOPED_TRACE(keys);
     DialogSession s;
-    DirtyMachine(s.p.machine);
+    DirtyMachine(s.p);
     const TextScreen before = s.p.console.screen();
     ASSERT_TRUE(s.Run(keys, RunMenu));
     ExpectDataReset(s);
@@ -145,7 +145,7 @@ TEST(Menu, F4ResetsTheDataWhateverItemIsSelected) {
 
 TEST(Menu, ItemThreeResetsTheData) {
   DialogSession s;
-  DirtyMachine(s.p.machine);
+  DirtyMachine(s.p);
   ASSERT_TRUE(s.Run("Down Down Enter", RunMenu));
   ExpectDataReset(s);
 }
@@ -154,7 +154,7 @@ TEST(Menu, F8AndItemFiveShowTheRegisters) {
   for (const char* keys : {"F8 x", "Up F8 x", "Up Up Enter x"}) {
     SCOPED_TRACE(keys);
     DialogSession s;
-    DirtyMachine(s.p.machine);
+    DirtyMachine(s.p);
     const MachineState machineBefore = s.p.machine;
     const TextScreen before = s.p.console.screen();
     ASSERT_TRUE(s.Run(keys, RunMenu));
@@ -170,7 +170,7 @@ TEST(Menu, F8AndItemFiveShowTheRegisters) {
 
 TEST(Menu, ItemOneAsksForTheExternalAddress) {
   DialogSession s;
-  DirtyMachine(s.p.machine);
+  DirtyMachine(s.p);
   ASSERT_TRUE(s.Run("Enter 1 Enter", RunMenu));
   EXPECT_TRUE(Shows(s, 27, 10, " ВНЕШНИЙ АДРЕС "));
   EXPECT_EQ(s.p.machine.ExternalAddress, 13);
@@ -196,7 +196,7 @@ TEST(Menu, ItemTwoShowsTheFunctionKeysPage) {
 
 TEST(Menu, ItemFourClearsEverything) {
   DialogSession s;
-  DirtyMachine(s.p.machine);
+  DirtyMachine(s.p);
   s.p.store.ControlStore[3][5] = 1;
   s.p.store.RowStoredMarks[3] = true;
   s.p.store.EditRow[0] = 1;

@@ -43,7 +43,7 @@ TEST(RunControl, AutomaticRunOfThreeRows) {
   EXPECT_EQ(Marker(s, 0), "  ") << "the editor erases the marker after a finished run";
   EXPECT_EQ(Beeps(s), "beeps 100/30");
   EXPECT_EQ(Text(s, 58, 12, 4), "0000") << "back at the start address";
-  EXPECT_FALSE(s.program->machine.RunStarted);
+  EXPECT_FALSE(s.program->run.RunStarted);
   EXPECT_EQ(s.program->machine.StopAddress, 3);
 }
 
@@ -63,7 +63,7 @@ TEST(RunControl, StepModeMovesTheMarker) {
 TEST(RunControl, EscInterruptsAndF6ContinuesWithoutAFreshStart) {
   ScriptSession s = AfterHelp(kIncrementR0Loop + "F6 F6 Idle:1000 Esc");
   EXPECT_EQ(StatusLine(s), "Программа прервана. ");
-  EXPECT_TRUE(s.program->machine.RunStarted);
+  EXPECT_TRUE(s.program->run.RunStarted);
   EXPECT_EQ(s.program->machine.MicroCounter, 0);
   EXPECT_EQ(Beeps(s), "beeps");
   s = AfterHelp(kIncrementR0Loop + "F6 F6 Idle:1000 Esc F6 Idle:1000 Esc");
@@ -87,7 +87,7 @@ TEST(RunControl, StartPromptSwallowsPlainKeysAndOtherFunctionKeysCancel) {
   EXPECT_EQ(StatusLine(s), "Программа выполнена.");
   s = AfterHelp(kThreeConts + "F6 F5");
   EXPECT_EQ(StatusLine(s), std::string(20, ' '));
-  EXPECT_FALSE(s.program->machine.RunStarted);
+  EXPECT_FALSE(s.program->run.RunStarted);
   EXPECT_EQ(Text(s, 65, 6, 15), "автоматический ") << "the F5 was taken by the prompt";
   s = AfterHelp(kThreeConts + "F6 F10");
   EXPECT_TRUE(s.endedByItself);

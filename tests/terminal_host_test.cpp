@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "editor/main_screen.h"
-#include "editor/program.h"
+#include "main_screen/main_screen.h"
+#include "program/program.h"
 #include "hosts/terminal/terminal_colours.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_keys.h"

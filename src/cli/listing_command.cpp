@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
 #include "files/listing.h"
 
 namespace k1804 {

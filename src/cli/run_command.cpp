@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "simulator/batch_run.h"
+#include "run/batch_run.h"
 
 namespace k1804 {
 

@@ -2,7 +2,7 @@
 #include "diagrams/box_glyphs.h"
 #include "diagrams/diagram_drawing.h"
 #include "platform/cp866.h"
-#include "simulator/control_store.h"
+#include "machine/control_store.h"
 
 namespace k1804 {
 namespace {

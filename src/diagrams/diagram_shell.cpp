@@ -73,7 +73,7 @@ void Arrow(Program& p, int x, int y, char glyph, bool active) {
 
 void ClearRunStatus(Program& p, int x, int y) {
   const MachineState& m = p.machine;
-  if (m.MicroCounter == m.RunStartAddress && !m.RunStarted) return;
+  if (m.MicroCounter == m.RunStartAddress && !p.run.RunStarted) return;
   p.graphics.SetColor(Erase);
   p.graphics.OutTextXY(x, y, std::string(19, FullBlock));
 }

@@ -54,14 +54,14 @@ uint8_t RunDiagramScreen(Program& p, DiagramScreen screen) {
   return lastKey;
 }
 
-bool MarkerBelongsOnScreen(const MachineState& m) { return !(m.EditedSinceStart && !m.RunStarted); }
+bool MarkerBelongsOnScreen(const RunControl& run) { return !(run.EditedSinceStart && !run.RunStarted); }
 
 void RedrawMainScreenFields(Program& p) {
   WhiteOnBackground(p);
   ShowStatusPanels(p);
   WriteAtCursor(p, p.editor.GridLeft + 52, p.editor.GridTop - 2, Cp866("   пошаговый   "));
   ShowRunStatus(p);
-  if (MarkerBelongsOnScreen(p.machine)) DrawMarker(p);
+  if (MarkerBelongsOnScreen(p.run)) DrawMarker(p);
 }
 
 // The two cells of the current-address marker, at the grid row of MicroCounter.
@@ -96,18 +96,18 @@ void ReportGraphicsError(Program& p) {
 }  // namespace
 
 bool ShowStructureDiagrams(Program& p) {
-  MachineState& m = p.machine;
+  RunControl& run = p.run;
   const ScreenState entryState = SaveScreenState(p.console);
   const MarkerCells entryMarker = ReadMarkerCells(p);
   WhiteOnBackground(p);
   EraseMarker(p);
   auto saved = std::make_unique<SavedTextScreen>(p.console.screen().cells);
-  const RunModeKind runModeBefore = m.RunMode;
-  m.RunMode = RunModeKind::Step;
-  m.DiagramMode = true;
+  const RunModeKind runModeBefore = run.RunMode;
+  run.RunMode = RunModeKind::Step;
+  run.DiagramMode = true;
   if (!StartGraphics(p)) {
-    m.DiagramMode = false;
-    m.RunMode = runModeBefore;
+    run.DiagramMode = false;
+    run.RunMode = runModeBefore;
     ReportGraphicsError(p);
     WriteMarkerCells(p, entryMarker);
     RestoreScreenState(p.console, entryState);
@@ -119,7 +119,7 @@ bool ShowStructureDiagrams(Program& p) {
   FlushKeyboard(p.console);
   CloseGraphics(p);
   ShowCursor(p.console);
-  m.DiagramMode = false;
+  run.DiagramMode = false;
   p.console.screen().cells = *saved;
   saved.reset();
   RedrawMainScreenFields(p);

@@ -1,5 +1,5 @@
 #pragma once
-#include "editor/program.h"
+#include "program/program.h"
 
 namespace k1804 {
 

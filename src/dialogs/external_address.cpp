@@ -26,7 +26,7 @@ uint8_t ReadDialogKey(Program& p) {
 // Edits ExternalAddressBits in place; returns the closing key, Enter or Esc.
 uint8_t EditAddressDigits(Program& p) {
   Console& console = p.console;
-  auto& bits = p.machine.ExternalAddressBits;
+  auto& bits = p.run.ExternalAddressBits;
   int position = 0;
   for (;;) {
     console.MoveCursor(kFirstDigitColumn + position, kDigitRow);
@@ -48,9 +48,9 @@ uint8_t EditAddressDigits(Program& p) {
   }
 }
 
-std::string AddressDigits(const MachineState& m) {
+std::string AddressDigits(const RunControl& run) {
   std::string digits;
-  for (uint8_t cell : m.ExternalAddressBits) digits += Digit(cell);
+  for (uint8_t cell : run.ExternalAddressBits) digits += Digit(cell);
   return digits;
 }
 
@@ -68,16 +68,15 @@ void AskExternalAddress(Program& p) {
              kTitleAttribute, kFrameAttribute, kSingleFrame, p.windowSlots[1]);
   console.WriteLine();
   console.WriteText(prompt);
-  console.WriteText(AddressDigits(m));
+  console.WriteText(AddressDigits(p.run));
   const uint8_t closingKey = EditAddressDigits(p);
   CloseWindow(console, p.windowSlots[1]);
-  if (closingKey == key::Esc) m.ExternalAddressBits.fill(0);
-  const auto& bits = m.ExternalAddressBits;
-  m.ExternalAddress = static_cast<uint8_t>(8 * bits[0] + 4 * bits[1] + 2 * bits[2] + bits[3]);
+  if (closingKey == key::Esc) p.run.ExternalAddressBits.fill(0);
+  SetExternalAddress(p, p.run.ExternalAddressBits);
   // The digits of the start-address panel, in the caller's colours.
   console.MoveCursor(75, y1 - 1);
-  console.WriteText(AddressDigits(m));
-  if (!m.RunStarted) m.MicroCounter = m.ExternalAddress;
+  console.WriteText(AddressDigits(p.run));
+  if (!p.run.RunStarted) m.MicroCounter = m.ExternalAddress;
   FlushKeyboard(console);
 }
 

@@ -5,7 +5,7 @@
 
 #include "dialogs/help.h"
 #include "dialogs/window_style.h"
-#include "editor/grid.h"
+#include "main_screen/grid.h"
 #include "files/file_commands.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"

@@ -5,7 +5,7 @@
 #include "diagrams/diagrams.h"
 #include "dialogs/help.h"
 #include "dialogs/menu.h"
-#include "editor/grid.h"
+#include "main_screen/grid.h"
 #include "files/file_commands.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
@@ -49,7 +49,7 @@ void EnterBit(Program& p, uint8_t keyByte) {
   SetMainColors(p);
   WriteStatusLine(p, StatusEditingText());
   SetColors(p.console, color::White, color::LightGrey);
-  p.machine.EditedSinceStart = true;
+  p.run.EditedSinceStart = true;
   if (p.store.RowStoredMarks[e.CursorAddress]) {
     p.store.RowStoredMarks[e.CursorAddress] = false;
     DrawCurrentRow(p, true);
@@ -73,11 +73,11 @@ void GoToRow(Program& p, int address) {
 void ToggleRunMode(Program& p) {
   static const std::string step = Cp866("   пошаговый   ");
   static const std::string automatic = Cp866("автоматический ");
-  MachineState& m = p.machine;
-  m.RunMode = m.RunMode == RunModeKind::Step ? RunModeKind::Automatic : RunModeKind::Step;
+  RunControl& run = p.run;
+  run.RunMode = run.RunMode == RunModeKind::Step ? RunModeKind::Automatic : RunModeKind::Step;
   SetMainColors(p);
   p.console.MoveCursor(p.editor.GridLeft + 52, p.editor.GridTop - 2);
-  p.console.WriteText(m.RunMode == RunModeKind::Step ? step : automatic);
+  p.console.WriteText(run.RunMode == RunModeKind::Step ? step : automatic);
 }
 
 void RunOrBeep(Program& p) {
@@ -178,7 +178,7 @@ void KeepCursorInGrid(EditorState& e) {
 
 void RefreshAfterKey(Program& p) {
   EditorState& e = p.editor;
-  if (p.machine.EditedSinceStart || !p.machine.RunStarted) {
+  if (p.run.EditedSinceStart || !p.run.RunStarted) {
     SetMainColors(p);
     EraseMarker(p);
   }

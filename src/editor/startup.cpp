@@ -2,8 +2,8 @@
 
 #include "dialogs/help.h"
 #include "editor/editor_loop.h"
-#include "editor/grid.h"
-#include "editor/main_screen.h"
+#include "main_screen/grid.h"
+#include "main_screen/main_screen.h"
 #include "screen/primitives.h"
 #include "simulator/reset.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The one-line file-name field of the Open and Save As dialogs.
-#include "editor/program.h"
+#include "program/program.h"
 
 namespace k1804 {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/control_store.h"
+#include "machine/control_store.h"
 
 namespace k1804 {
 

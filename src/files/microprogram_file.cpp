@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "editor/grid.h"
+#include "main_screen/grid.h"
 #include "files/file_checks.h"
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
 #include "simulator/reset.h"
 #include "simulator/run_control.h"
 

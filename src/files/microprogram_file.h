@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/program.h"
+#include "program/program.h"
 
 namespace k1804 {
 

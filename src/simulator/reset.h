@@ -1,9 +1,10 @@
 #pragma once
-#include "editor/program.h"
+#include "program/program.h"
 
 namespace k1804 {
 
-// The data reset (full = false) or the full reset with the memory (true).
+// The data reset (full = false) or the full reset with the memory (true):
+// the rules of run/run_rules.h, then the fields of the main screen they touch.
 void ResetMachine(Program& p, bool full);
 
 }  // namespace k1804

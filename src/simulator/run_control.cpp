@@ -2,9 +2,10 @@
 
 #include <array>
 
+#include "machine/cycle.h"
 #include "platform/cp866.h"
+#include "run/run_rules.h"
 #include "screen/primitives.h"
-#include "simulator/cycle.h"
 #include "simulator/reset.h"
 
 namespace k1804 {
@@ -19,16 +20,13 @@ void WriteAtCursor(Program& p, int column, int row, std::string_view text) {
 
 // The fresh start of a run; false when the start was cancelled.
 bool StartAfresh(Program& p) {
-  MachineState& m = p.machine;
   HideCursor(p.console);
   ResetMachine(p, false);
-  m.EditedSinceStart = false;
-  m.RunStarted = true;
+  BeginRun(p);
   ShowStatusPanels(p);
-  m.RunStartAddress = m.ExternalAddress;
   WriteStatusLine(p, StatusStartText());
   DrawMarker(p);
-  if (m.DiagramMode) return true;
+  if (p.run.DiagramMode) return true;
   // Wait for a function key: plain keys are swallowed one at a time; the first
   // byte of an extended key leaves its scan code waiting.
   do {
@@ -40,7 +38,7 @@ bool StartAfresh(Program& p) {
     p.editor.LastKey = p.console.ReadKey();
     if (p.editor.LastKey == scan::F6) return true;
   }
-  m.RunStarted = false;
+  p.run.RunStarted = false;
   return false;
 }
 
@@ -102,7 +100,7 @@ void EraseMarker(Program& p) {
 
 void RunMicroprogram(Program& p) {
   MachineState& m = p.machine;
-  if ((!m.RunStarted || m.EditedSinceStart) && !StartAfresh(p)) return;
+  if ((!p.run.RunStarted || p.run.EditedSinceStart) && !StartAfresh(p)) return;
   RepeatedWrite blankStatus;
   std::array<RepeatedWrite, kAddresses> erasedMarker;
   for (;;) {
@@ -122,7 +120,8 @@ void RunMicroprogram(Program& p) {
     else
       EraseMarker(p);
     FinishCycle(m, p.pathMarks);
-    if (m.MicroCounter <= p.store.LastUsedAddress && m.RunMode == RunModeKind::Automatic) continue;
+    if (m.MicroCounter <= p.store.LastUsedAddress && p.run.RunMode == RunModeKind::Automatic)
+      continue;
     m.StopAddress = m.MicroCounter;
     ShowRunStatus(p);
     DrawMarker(p);
@@ -132,20 +131,11 @@ void RunMicroprogram(Program& p) {
 }
 
 void ShowRunStatus(Program& p) {
-  MachineState& m = p.machine;
+  const MachineState& m = p.machine;
   WriteStatusLine(p, kBlankStatus);
   if (m.StopAddress == m.RunStartAddress && !p.files.FileUnnamed)
     WriteStatusLine(p, StatusStartText());
-  if (m.StopAddress > p.store.LastUsedAddress) {
-    WriteStatusLine(p, StatusFinishedText());
-    m.MicroCounter = m.RunStartAddress;
-    m.RunStarted = false;
-    p.pathMarks[MarkNextFromCounter] = false;
-    p.pathMarks[MarkNextFromStack] = false;
-    p.pathMarks[MarkNextFromBR] = false;
-    p.pathMarks[MarkStackPush] = false;
-    p.pathMarks[MarkNextFromExternal] = true;
-  }
+  if (ApplyEndOfRun(p)) WriteStatusLine(p, StatusFinishedText());
 }
 
 void ShowStatusPanels(Program& p) {

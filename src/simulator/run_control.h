@@ -2,7 +2,7 @@
 // Running the microprogram from the editor and the diagrams.
 #include <string_view>
 
-#include "editor/program.h"
+#include "program/program.h"
 
 namespace k1804 {
 

@@ -6,7 +6,7 @@
 
 #include "editor/startup.h"
 #include "platform/cp866.h"
-#include "platform/png_image.h"
+#include "png/png_image.h"
 
 namespace k1804 {
 namespace {

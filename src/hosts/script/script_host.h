@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/program.h"
+#include "program/program.h"
 #include "platform/host.h"
 
 namespace k1804 {

@@ -12,7 +12,7 @@
 
 #include "platform/framebuffer.h"
 #include "platform/host.h"
-#include "platform/png_image.h"
+#include "platform/text_image.h"
 
 namespace k1804 {
 

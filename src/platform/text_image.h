@@ -1,12 +1,9 @@
 #pragma once
-// Pictures of the screen: the text screen drawn with the 8x16 font, and PNG
-// files of 16-colour images.
+// The text screen as a picture: each cell drawn with the 8x16 font, as VGA
+// colour numbers, for the window host and the PNG dumps.
 #include <array>
 #include <cstdint>
-#include <span>
-#include <string>
 
-#include "platform/framebuffer.h"
 #include "platform/text_screen.h"
 
 namespace k1804 {
@@ -30,14 +27,5 @@ struct TextRenderOptions {
 // underline on the two bottom lines of its cell in the cell's foreground.
 void RenderTextScreen(const TextScreen& screen, TextImage& image,
                       const TextRenderOptions& options = {});
-
-// Writes colour numbers 0-15 as a PNG with the VGA palette. On failure returns
-// false with a message naming the path and the reason.
-bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int width, int height,
-              std::string& error);
-bool WritePng(const std::string& path, const Framebuffer& frame, std::string& error);
-bool WritePng(const std::string& path, const TextImage& image, std::string& error);
-// The text screen drawn at 640x400 (no blinking, cursor as shown), as PNG.
-bool WriteTextScreenPng(const std::string& path, const TextScreen& screen, std::string& error);
 
 }  // namespace k1804

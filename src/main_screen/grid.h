@@ -1,8 +1,11 @@
 #pragma once
 // Drawing the rows of the microprogram grid.
-#include "editor/program.h"
+#include "program/program.h"
 
 namespace k1804 {
+
+// Screen column offset from GridLeft of cell k: 2 + k + k div 4.
+constexpr int CellOffset(int cell) { return 2 + cell + cell / 4; }
 
 // Writes the cells of EditRow on the grid row of CursorAddress, current colours.
 void DrawRowBits(Program& p);

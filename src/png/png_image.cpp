@@ -1,53 +1,16 @@
-#include "platform/png_image.h"
+#include "png/png_image.h"
 
 #include <png.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <algorithm>
 
-#include "platform/fonts.h"
+#include "platform/framebuffer.h"
 
 namespace k1804 {
-namespace {
-
-constexpr int kCellWidth = 8, kCellHeight = 16;
-
-void DrawCell(TextImage& image, int column, int row, const Cell& cell, bool showGlyph) {
-  const uint8_t foreground = cell.attribute & 0x0F;
-  const uint8_t background = (cell.attribute >> 4) & 0x07;
-  const uint8_t(&glyph)[kCellHeight] = FontVGA16[cell.character];
-  for (int line = 0; line < kCellHeight; ++line) {
-    uint8_t* out = &image.pixels[(row * kCellHeight + line) * kTextImageWidth + column * kCellWidth];
-    for (int x = 0; x < kCellWidth; ++x)
-      out[x] = showGlyph && (glyph[line] & (0x80 >> x)) ? foreground : background;
-  }
-}
-
-void DrawCursor(TextImage& image, const TextScreen& screen) {
-  const int column = screen.cursorColumn, row = screen.cursorRow;
-  if (column < 0 || row < 0 || column >= kScreenColumns || row >= kScreenRows) return;
-  const uint8_t colour = screen.at(column, row).attribute & 0x0F;
-  for (int line = kCellHeight - 2; line < kCellHeight; ++line) {
-    uint8_t* out = &image.pixels[(row * kCellHeight + line) * kTextImageWidth + column * kCellWidth];
-    std::fill_n(out, kCellWidth, colour);
-  }
-}
-
-}  // namespace
-
-void RenderTextScreen(const TextScreen& screen, TextImage& image,
-                      const TextRenderOptions& options) {
-  for (int row = 0; row < kScreenRows; ++row)
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const Cell& cell = screen.at(column, row);
-      const bool blinking = (cell.attribute & 0x80) != 0;
-      DrawCell(image, column, row, cell, options.blinkingVisible || !blinking);
-    }
-  if (options.drawCursor && screen.cursorVisible) DrawCursor(image, screen);
-}
 
 bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int width, int height,
               std::string& error) {

@@ -1,4 +1,4 @@
-#include "editor/grid.h"
+#include "main_screen/grid.h"
 
 #include <string>
 

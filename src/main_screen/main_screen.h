@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "editor/program.h"
+#include "program/program.h"
 
 namespace k1804 {
 

@@ -1,4 +1,4 @@
-#include "simulator/batch_run.h"
+#include "run/batch_run.h"
 
 #include <array>
 #include <cerrno>
@@ -7,14 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <ostream>
 #include <string_view>
 
-#include "files/k04_format.h"
-#include "simulator/cycle.h"
-#include "simulator/reset.h"
-#include "simulator/run_control.h"
+#include "machine/cycle.h"
+#include "machine/k04_format.h"
+#include "run/run_rules.h"
 
 namespace k1804 {
 namespace {
@@ -107,8 +105,8 @@ const std::array<std::string, kPathMarkCount>& QuotedMarkNames() {
 
 // Every key from "R" to "PathMarks", each preceded by a comma. The layout is
 // the common one of JSON Lines tools: ", " between items and ": " after keys.
-void WriteState(LineWriter& w, const Program& p) {
-  const MachineState& m = p.machine;
+void WriteState(LineWriter& w, const Simulation& s) {
+  const MachineState& m = s.machine;
   w.Text(", \"R\": ");
   w.List(m.RegisterFile);
   w.Text(", \"Q\": "), w.Small(m.Q);
@@ -149,7 +147,7 @@ void WriteState(LineWriter& w, const Program& p) {
   const auto& names = QuotedMarkNames();
   bool first = true;
   for (int i = 0; i < kPathMarkCount; ++i) {
-    if (!p.pathMarks.set[i]) continue;
+    if (!s.pathMarks.set[i]) continue;
     if (!first) w.Text(", ");
     first = false;
     w.Text(names[i]);
@@ -159,7 +157,7 @@ void WriteState(LineWriter& w, const Program& p) {
 
 }  // namespace
 
-bool LoadBatchProgram(Program& p, const std::string& file, std::string& error) {
+bool LoadBatchProgram(Simulation& s, const std::string& file, std::string& error) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, error)) return false;
   const K04Numbers read = ParseK04(bytes);
@@ -167,70 +165,60 @@ bool LoadBatchProgram(Program& p, const std::string& file, std::string& error) {
     error = file + ": invalid number";
     return false;
   }
-  ResetMachine(p, true);
+  ResetWholeMachine(s);
   for (size_t i = 0; i < read.numbers.size(); ++i)
-    p.store.ControlStore[i / kCellsPerWord][i % kCellsPerWord] =
+    s.store.ControlStore[i / kCellsPerWord][i % kCellsPerWord] =
         static_cast<int8_t>(static_cast<uint8_t>(read.numbers[i] & 0xFF));
-  p.store.EditRow = p.store.ControlStore[0];
-  p.files.FileUnnamed = false;
-  p.pathMarks[MarkNextFromExternal] = true;
+  s.store.EditRow = s.store.ControlStore[0];
+  s.pathMarks[MarkNextFromExternal] = true;
   return true;
 }
 
-void PrepareBatchRun(Program& p, int start) {
-  MachineState& m = p.machine;
-  for (int i = 0; i < 4; ++i) m.ExternalAddressBits[i] = static_cast<uint8_t>((start >> (3 - i)) & 1);
-  const auto& bits = m.ExternalAddressBits;
-  m.ExternalAddress = static_cast<uint8_t>(8 * bits[0] + 4 * bits[1] + 2 * bits[2] + bits[3]);
-  if (!m.RunStarted) m.MicroCounter = m.ExternalAddress;
-  // The fresh start of F6, without the wait for the key.
-  ResetMachine(p, false);
-  m.EditedSinceStart = false;
-  m.RunStarted = true;
-  m.RunStartAddress = m.ExternalAddress;
+void PrepareBatchRun(Simulation& s, int start) {
+  SetExternalAddress(s, start);
+  StartRunAfresh(s, true);
 }
 
-BatchOutcome RunBatchCycles(Program& p, uint64_t maxCycles, std::ostream* trace) {
-  MachineState& m = p.machine;
+BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace) {
+  MachineState& m = s.machine;
   BatchOutcome outcome;
   std::string buffer;
   if (trace) buffer.reserve(kTraceChunk + 4096);
   for (;;) {
     if (outcome.cycles == maxCycles) break;
-    BeginCycle(m, p.pathMarks, p.store);
+    BeginCycle(m, s.pathMarks, s.store);
     const unsigned address = m.MicroCounter;
-    FinishCycle(m, p.pathMarks);
+    FinishCycle(m, s.pathMarks);
     ++outcome.cycles;
     if (trace) {
-      AppendTraceLine(buffer, outcome.cycles, address, p);
+      AppendTraceLine(buffer, outcome.cycles, address, s);
       if (buffer.size() >= kTraceChunk) {
         trace->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         buffer.clear();
       }
     }
-    if (m.MicroCounter > p.store.LastUsedAddress) {
+    if (m.MicroCounter > s.store.LastUsedAddress) {
       outcome.finished = true;
       break;
     }
   }
   if (trace) trace->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  m.StopAddress = m.MicroCounter;
-  ShowRunStatus(p);
+  StopRun(s);
   return outcome;
 }
 
-void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Program& p) {
+void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Simulation& s) {
   char buffer[kMaxLine];
   LineWriter w(buffer);
   w.Text("{\"cycle\": "), w.Number(cycle);
   w.Text(", \"address\": "), w.Small(static_cast<uint8_t>(address));
-  w.Text(", \"next\": "), w.Small(p.machine.MicroCounter);
-  WriteState(w, p);
+  w.Text(", \"next\": "), w.Small(s.machine.MicroCounter);
+  WriteState(w, s);
   w.Text("}\n");
   line += w.Written();
 }
 
-void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Program& p) {
+void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Simulation& s) {
   char buffer[kMaxLine];
   LineWriter w(buffer);
   w.Text("{\"result\": ");
@@ -239,29 +227,28 @@ void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Prog
   else
     w.Text("\"limit\"");
   w.Text(", \"cycles\": "), w.Number(outcome.cycles);
-  w.Text(", \"MicroCounter\": "), w.Small(p.machine.MicroCounter);
-  w.Text(", \"StopAddress\": "), w.Small(p.machine.StopAddress);
-  WriteState(w, p);
+  w.Text(", \"MicroCounter\": "), w.Small(s.machine.MicroCounter);
+  w.Text(", \"StopAddress\": "), w.Small(s.machine.StopAddress);
+  WriteState(w, s);
   w.Text("}\n");
   line += w.Written();
 }
 
 int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& err) {
-  auto program = std::make_unique<Program>();
-  Program& p = *program;
+  Simulation s;
   std::string error;
-  if (!LoadBatchProgram(p, options.file, error)) {
+  if (!LoadBatchProgram(s, options.file, error)) {
     err << "k1804 run: " << error << "\n";
     return kBatchReadError;
   }
-  if (!FindLastUsedRow(p.store)) {
+  if (!FindLastUsedRow(s.store)) {
     err << "empty microprogram\n";
     return kBatchEmptyProgram;
   }
-  PrepareBatchRun(p, options.start);
-  const BatchOutcome outcome = RunBatchCycles(p, options.maxCycles, options.trace ? &out : nullptr);
+  PrepareBatchRun(s, options.start);
+  const BatchOutcome outcome = RunBatchCycles(s, options.maxCycles, options.trace ? &out : nullptr);
   std::string line;
-  AppendResultLine(line, outcome, p);
+  AppendResultLine(line, outcome, s);
   out << line;
   out.flush();
   return kBatchOk;

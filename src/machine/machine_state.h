@@ -39,8 +39,6 @@ struct PathMarks {
 
 inline void ClearPathMarks(PathMarks& marks) { marks.set.fill(false); }
 
-enum class RunModeKind : uint8_t { Automatic = 0, Step = 1 };
-
 // Indices of StatusLatch, which is stored in the order Z, F3, OVR, CY.
 enum LatchIndex : int { LatchZ = 0, LatchF3 = 1, LatchOVR = 2, LatchCY = 3 };
 
@@ -67,15 +65,9 @@ struct MachineState {
   uint8_t MicroCounter = 0;
   std::array<uint8_t, 5> AddressStack{};
   uint8_t StackPointer = 3;
-  std::array<uint8_t, 4> ExternalAddressBits{};
-  uint8_t ExternalAddress = 0;
+  uint8_t ExternalAddress = 0;  // what the switches of the external address give
   uint8_t RunStartAddress = 0;
   uint8_t StopAddress = 0;
-  // run control
-  RunModeKind RunMode = RunModeKind::Automatic;
-  bool RunStarted = false;
-  bool EditedSinceStart = false;
-  bool DiagramMode = false;
 };
 
 }  // namespace k1804

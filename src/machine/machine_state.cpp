@@ -1,4 +1,4 @@
-#include "simulator/machine_state.h"
+#include "machine/machine_state.h"
 
 namespace k1804 {
 

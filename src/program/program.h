@@ -1,14 +1,15 @@
 #pragma once
 // All program-wide state, each piece owned by its module, gathered in one
-// object that the procedures receive by reference.
+// object that the procedures receive by reference: the simulation (machine,
+// memory, path marks, run control) and around it the screen, the editor and
+// the files.
 #include <cstdint>
 
-#include "files/file_state.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "program/file_state.h"
+#include "run/simulation.h"
 #include "screen/windows.h"
-#include "simulator/control_store.h"
-#include "simulator/machine_state.h"
 
 namespace k1804 {
 
@@ -22,13 +23,13 @@ struct EditorState {
   int GridTop = 8;
 };
 
-struct Program {
+// store, machine, pathMarks and run come from Simulation, so that the rules of
+// the run control take a Program as they take the bare simulation of
+// `k1804 run`.
+struct Program : Simulation {
   explicit Program(Host* host = nullptr) : console(host) {}
   Console console;
   WindowSlots windowSlots;
-  MicroprogramStore store;
-  MachineState machine;
-  PathMarks pathMarks;
   EditorState editor;
   FileState files;
   Graphics graphics;

@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "editor/program.h"
+#include "run/simulation.h"
 
 namespace k1804 {
 
@@ -26,14 +26,14 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
 
 // --- the steps of RunBatch, for the tests ---
 
-// Puts the numbers of a k04 file into p's memory the way the loader does.
-// False, with a message in error, when the file cannot be read or holds an
-// invalid number.
-bool LoadBatchProgram(Program& p, const std::string& file, std::string& error);
+// After a full reset, puts the numbers of a k04 file into the memory the way
+// the loader does. False, with a message in error, when the file cannot be
+// read or holds an invalid number.
+bool LoadBatchProgram(Simulation& s, const std::string& file, std::string& error);
 
-// The start address as the external-address dialog sets it, the file counted
-// as named, then a fresh start as F6 makes it.
-void PrepareBatchRun(Program& p, int start);
+// The start address as the external-address dialog sets it, then a fresh
+// start as F6 makes it, the file counted as named.
+void PrepareBatchRun(Simulation& s, int start);
 
 struct BatchOutcome {
   bool finished = false;  // else the cycle limit was reached
@@ -42,10 +42,10 @@ struct BatchOutcome {
 
 // Cycles back to back as the automatic run control does, then the stop. With a
 // trace stream, one JSON line per cycle goes to it (buffered, in large chunks).
-BatchOutcome RunBatchCycles(Program& p, uint64_t maxCycles, std::ostream* trace);
+BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace);
 
 // The JSON lines, each ended by a line feed.
-void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Program& p);
-void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Program& p);
+void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Simulation& s);
+void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Simulation& s);
 
 }  // namespace k1804

@@ -1,4 +1,4 @@
-#include "editor/main_screen.h"
+#include "main_screen/main_screen.h"
 
 #include <array>
 

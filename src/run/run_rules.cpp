@@ -1,0 +1,85 @@
+#include "run/run_rules.h"
+
+namespace k1804 {
+namespace {
+
+void ClearDataFields(MachineState& m) {
+  m.A = m.B = m.D = 0;
+  m.APort = m.BPort = m.WriteBackValue = m.F = m.Y = m.BR = 0;
+  m.OperandR = m.OperandS = 0;
+  m.PR0 = m.PR3 = m.PQ0 = m.PQ3 = 0;
+  m.YLatch = m.C0 = 0;
+  m.CY = m.OVR = m.F3 = m.Z = 0;
+  m.Q = 0;
+  m.RegisterFile.fill(0);
+}
+
+void ClearStack(MachineState& m) {
+  m.StatusLatch.fill(0);
+  m.AddressStack.fill(0);
+  m.StackPointer = 3;
+}
+
+void ResetPathMarks(PathMarks& marks, bool fileNamed) {
+  ClearPathMarks(marks);
+  if (fileNamed) marks[MarkNextFromExternal] = true;
+}
+
+}  // namespace
+
+void ResetMachineData(Simulation& s, bool fileNamed) {
+  MachineState& m = s.machine;
+  ClearStack(m);
+  m.MicroCounter = m.ExternalAddress;
+  ClearDataFields(m);
+  s.run.RunStarted = false;
+  ResetPathMarks(s.pathMarks, fileNamed);
+}
+
+void ResetWholeMachine(Simulation& s) {
+  MachineState& m = s.machine;
+  MicroprogramStore& store = s.store;
+  store.EditRow.fill(0);
+  for (auto& row : store.ControlStore) row = store.EditRow;
+  store.RowStoredMarks.fill(false);
+  ClearStack(m);
+  m.StopAddress = 0;
+  m.MicroCounter = 0;
+  m.ExternalAddress = 0;
+  ClearDataFields(m);
+  s.run = RunControl{};  // switches at 0, automatic mode, no run
+  ResetPathMarks(s.pathMarks, false);
+}
+
+void BeginRun(Simulation& s) {
+  s.run.EditedSinceStart = false;
+  s.run.RunStarted = true;
+  s.machine.RunStartAddress = s.machine.ExternalAddress;
+}
+
+void StartRunAfresh(Simulation& s, bool fileNamed) {
+  ResetMachineData(s, fileNamed);
+  BeginRun(s);
+}
+
+bool ApplyEndOfRun(Simulation& s) {
+  MachineState& m = s.machine;
+  if (m.StopAddress <= s.store.LastUsedAddress) return false;
+  m.MicroCounter = m.RunStartAddress;
+  s.run.RunStarted = false;
+  PathMarks& marks = s.pathMarks;
+  marks[MarkNextFromCounter] = false;
+  marks[MarkNextFromStack] = false;
+  marks[MarkNextFromBR] = false;
+  marks[MarkStackPush] = false;
+  marks[MarkNextFromExternal] = true;
+  return true;
+}
+
+bool StopRun(Simulation& s) {
+  s.machine.StopAddress = s.machine.MicroCounter;
+  return ApplyEndOfRun(s);
+}
+
+}  // namespace k1804
+
