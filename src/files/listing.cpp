@@ -82,11 +82,9 @@ int DecodeListingField(const MicroWord& word, const FieldSpec& f) {
 }
 
 void EncodeListingField(MicroWord& word, const FieldSpec& f, int value) {
-  const int total = FieldWidthInBits(f);
-  int bit = total - 1;
-  for (FieldLayout part : {f.cells, f.second})
-    for (int i = 0; i < part.width; ++i, --bit)
-      word[part.first + i] = static_cast<int8_t>((value >> bit) & 1);
+  const auto bits = static_cast<unsigned>(value);
+  EncodeField(word, f.cells, bits >> f.second.width);
+  EncodeField(word, f.second, bits);
 }
 
 std::string_view CodeName(FieldKind kind, int code) {
