@@ -4,6 +4,7 @@
 // that `k1804 run` makes of it.
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <string>
 
 #include "program/program.h"
@@ -35,24 +36,49 @@ inline void CheckMachineState(const MachineState& m) {
   Require(IsBit(m.PR0) && IsBit(m.PR3) && IsBit(m.PQ0) && IsBit(m.PQ3), "shift lines are bits");
 }
 
-// The trace line as `k1804 run --trace` prints it: JSON with the registers.
-inline void CheckTraceLine(const std::string& line, const MachineState& m) {
+template <size_t N>
+bool SameList(const nlohmann::json& list, const std::array<uint8_t, N>& values) {
+  if (!list.is_array() || list.size() != N) return false;
+  for (size_t i = 0; i < N; ++i)
+    if (!list[i].is_number_integer() || list[i].get<int>() != values[i]) return false;
+  return true;
+}
+
+// The trace line as `k1804 run --trace` prints it: JSON holding every field
+// of kStateFields as the machine and the marks hold it.
+inline void CheckTraceLine(const std::string& line, const MachineState& m, const PathMarks& marks) {
   const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
   Require(!j.is_discarded() && j.is_object(), "a trace line is a JSON object");
-  Require(j.contains("R") && j["R"].is_array() && j["R"].size() == 16, "R holds 16 registers");
-  for (size_t i = 0; i < 16; ++i)
-    Require(j["R"][i].is_number_integer() && j["R"][i].get<int>() == m.RegisterFile[i],
-            "R in the trace is the register file");
-  const auto number = [&](const char* key) {
-    Require(j.contains(key) && j[key].is_number_integer(), "the trace has every number");
-    return j[key].get<int>();
-  };
-  Require(number("next") == m.MicroCounter, "next in the trace is MicroCounter");
-  Require(number("StackPointer") == m.StackPointer, "StackPointer in the trace");
-  Require(number("Y") == m.Y && number("Q") == m.Q, "Y and Q in the trace");
-  Require(j.contains("AddressStack") && j["AddressStack"].is_array() && j["AddressStack"].size() == 5,
-          "five stack slots");
-  Require(j.contains("PathMarks") && j["PathMarks"].is_array(), "PathMarks is a list of names");
+  Require(j.contains("next") && j["next"] == m.MicroCounter, "next in the trace is MicroCounter");
+  for (const StateField& field : kStateFields) {
+    const std::string key(field.name);
+    Require(j.contains(key), "the trace has every field of the state");
+    const nlohmann::json& v = j[key];
+    switch (field.kind) {
+      case StateFieldKind::Byte:
+        Require(v.is_number_integer() && v.get<int>() == m.*(field.byte), "a number of the trace");
+        break;
+      case StateFieldKind::RegisterFile:
+        Require(SameList(v, m.RegisterFile), "R in the trace is the register file");
+        break;
+      case StateFieldKind::AddressStack:
+        Require(SameList(v, m.AddressStack), "the five stack slots");
+        break;
+      case StateFieldKind::StatusLatch:
+        Require(v.is_object() && v.size() == 4 && v["Z"] == m.StatusLatch[LatchZ] &&
+                    v["F3"] == m.StatusLatch[LatchF3] && v["OVR"] == m.StatusLatch[LatchOVR] &&
+                    v["CY"] == m.StatusLatch[LatchCY],
+                "the status latch in the trace");
+        break;
+      case StateFieldKind::PathMarks: {
+        nlohmann::json names = nlohmann::json::array();
+        for (int i = 0; i < kPathMarkCount; ++i)
+          if (marks.set[i]) names.push_back(kPathMarkNames[i]);
+        Require(v == names, "PathMarks names the marks set, in table order");
+        break;
+      }
+    }
+  }
 }
 
 // Runs the microprogram in p's memory for up to cycles cycles the way
@@ -73,7 +99,7 @@ inline void CheckRun(Program& p, int start, int cycles) {
       AppendTraceLine(line, static_cast<uint64_t>(c), address, p);
       Require(!line.empty() && line.back() == '\n' && line.find('\n') == line.size() - 1,
               "one trace line per cycle");
-      CheckTraceLine(line, m);
+      CheckTraceLine(line, m, p.pathMarks);
     }
     if (last) break;
   }

@@ -23,16 +23,9 @@ void DropUnfinishedToken(std::string& bytes) {
   while (!bytes.empty() && static_cast<uint8_t>(bytes.back()) > 32) bytes.pop_back();
 }
 
-int8_t LowByte(int32_t number) {
-  return static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint32_t>(number) & 0xFF));
-}
-
 void StoreAddress(Program& p, int address, const std::vector<int32_t>& numbers, size_t count) {
   MicroprogramStore& store = p.store;
-  for (int c = 0; c < kCellsPerWord; ++c) {
-    const size_t index = static_cast<size_t>(address) * kCellsPerWord + c;
-    store.ControlStore[address][c] = index < count ? LowByte(numbers[index]) : int8_t{0};
-  }
+  StoreK04Address(store.ControlStore, address, numbers, count);
   store.EditRow = store.ControlStore[address];
   p.editor.CursorAddress = static_cast<uint8_t>(address);
   if (FindLastUsedRow(store)) store.RowStoredMarks[address] = true;

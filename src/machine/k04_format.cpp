@@ -50,6 +50,15 @@ std::string FormatK04(const MemoryWords& memory, int lastUsedAddress) {
   return out;
 }
 
+void StoreK04Address(MemoryWords& memory, int address, const std::vector<int32_t>& numbers,
+                     size_t count) {
+  count = std::min(count, numbers.size());
+  for (int c = 0; c < kCellsPerWord; ++c) {
+    const size_t index = static_cast<size_t>(address) * kCellsPerWord + c;
+    memory[address][c] = index < count ? K04Cell(numbers[index]) : int8_t{0};
+  }
+}
+
 K04Numbers ParseK04(std::string_view bytes) {
   K04Numbers result;
   size_t pos = 0;

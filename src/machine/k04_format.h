@@ -25,4 +25,14 @@ struct K04Numbers {
 // a character 26, or an invalid token.
 K04Numbers ParseK04(std::string_view bytes);
 
+// The cell a number of a k04 file becomes: its low eight bits, as a signed byte.
+constexpr int8_t K04Cell(int32_t number) {
+  return static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint32_t>(number) & 0xFF));
+}
+
+// Fills the 32 cells of address from numbers[address * 32 ...], cells past
+// the first count numbers with 0.
+void StoreK04Address(MemoryWords& memory, int address, const std::vector<int32_t>& numbers,
+                     size_t count);
+
 }  // namespace k1804

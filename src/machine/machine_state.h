@@ -2,6 +2,7 @@
 // Everything the simulated processor remembers, and the paths of the last cycle.
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace k1804 {
 
@@ -69,5 +70,58 @@ struct MachineState {
   uint8_t RunStartAddress = 0;
   uint8_t StopAddress = 0;
 };
+
+// The state a cycle leaves, as one list: what the trace of `k1804 run` shows
+// (in its order, after "next"), what the data reset clears, and what the fuzz
+// oracle compares with the trace.
+enum class StateFieldKind : uint8_t {
+  Byte,          // one of the uint8_t members, through byte
+  RegisterFile,  // the 16 registers
+  StatusLatch,   // Z, F3, OVR, CY
+  AddressStack,  // the five slots
+  PathMarks,     // the names of the marks set, kept apart in PathMarks
+};
+struct StateField {
+  std::string_view name;
+  StateFieldKind kind;
+  uint8_t MachineState::*byte;  // for Byte
+  // To 0. The data reset also sets StackPointer to 3 and the path marks as
+  // the external address makes them.
+  bool clearedByDataReset;
+};
+inline constexpr std::array<StateField, 32> kStateFields = {{
+    {"R", StateFieldKind::RegisterFile, nullptr, true},
+    {"Q", StateFieldKind::Byte, &MachineState::Q, true},
+    {"Y", StateFieldKind::Byte, &MachineState::Y, true},
+    {"YLatch", StateFieldKind::Byte, &MachineState::YLatch, true},
+    {"F", StateFieldKind::Byte, &MachineState::F, true},
+    {"WriteBackValue", StateFieldKind::Byte, &MachineState::WriteBackValue, true},
+    {"APort", StateFieldKind::Byte, &MachineState::APort, true},
+    {"BPort", StateFieldKind::Byte, &MachineState::BPort, true},
+    {"OperandR", StateFieldKind::Byte, &MachineState::OperandR, true},
+    {"OperandS", StateFieldKind::Byte, &MachineState::OperandS, true},
+    {"A", StateFieldKind::Byte, &MachineState::A, true},
+    {"B", StateFieldKind::Byte, &MachineState::B, true},
+    {"D", StateFieldKind::Byte, &MachineState::D, true},
+    {"IS", StateFieldKind::Byte, &MachineState::IS, false},
+    {"IF", StateFieldKind::Byte, &MachineState::IF, false},
+    {"ID", StateFieldKind::Byte, &MachineState::ID, false},
+    {"M", StateFieldKind::Byte, &MachineState::M, false},
+    {"C0", StateFieldKind::Byte, &MachineState::C0, true},
+    {"BR", StateFieldKind::Byte, &MachineState::BR, true},
+    {"CA", StateFieldKind::Byte, &MachineState::CA, false},
+    {"CY", StateFieldKind::Byte, &MachineState::CY, true},
+    {"OVR", StateFieldKind::Byte, &MachineState::OVR, true},
+    {"F3", StateFieldKind::Byte, &MachineState::F3, true},
+    {"Z", StateFieldKind::Byte, &MachineState::Z, true},
+    {"StatusLatch", StateFieldKind::StatusLatch, nullptr, true},
+    {"PR0", StateFieldKind::Byte, &MachineState::PR0, true},
+    {"PR3", StateFieldKind::Byte, &MachineState::PR3, true},
+    {"PQ0", StateFieldKind::Byte, &MachineState::PQ0, true},
+    {"PQ3", StateFieldKind::Byte, &MachineState::PQ3, true},
+    {"StackPointer", StateFieldKind::Byte, &MachineState::StackPointer, false},
+    {"AddressStack", StateFieldKind::AddressStack, nullptr, true},
+    {"PathMarks", StateFieldKind::PathMarks, nullptr, false},
+}};
 
 }  // namespace k1804

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "machine/cycle.h"
 #include "machine/k04_format.h"
@@ -103,56 +104,65 @@ const std::array<std::string, kPathMarkCount>& QuotedMarkNames() {
   return names;
 }
 
-// Every key from "R" to "PathMarks", each preceded by a comma. The layout is
-// the common one of JSON Lines tools: ", " between items and ": " after keys.
-void WriteState(LineWriter& w, const Simulation& s) {
-  const MachineState& m = s.machine;
-  w.Text(", \"R\": ");
-  w.List(m.RegisterFile);
-  w.Text(", \"Q\": "), w.Small(m.Q);
-  w.Text(", \"Y\": "), w.Small(m.Y);
-  w.Text(", \"YLatch\": "), w.Small(m.YLatch);
-  w.Text(", \"F\": "), w.Small(m.F);
-  w.Text(", \"WriteBackValue\": "), w.Small(m.WriteBackValue);
-  w.Text(", \"APort\": "), w.Small(m.APort);
-  w.Text(", \"BPort\": "), w.Small(m.BPort);
-  w.Text(", \"OperandR\": "), w.Small(m.OperandR);
-  w.Text(", \"OperandS\": "), w.Small(m.OperandS);
-  w.Text(", \"A\": "), w.Small(m.A);
-  w.Text(", \"B\": "), w.Small(m.B);
-  w.Text(", \"D\": "), w.Small(m.D);
-  w.Text(", \"IS\": "), w.Small(m.IS);
-  w.Text(", \"IF\": "), w.Small(m.IF);
-  w.Text(", \"ID\": "), w.Small(m.ID);
-  w.Text(", \"M\": "), w.Small(m.M);
-  w.Text(", \"C0\": "), w.Small(m.C0);
-  w.Text(", \"BR\": "), w.Small(m.BR);
-  w.Text(", \"CA\": "), w.Small(m.CA);
-  w.Text(", \"CY\": "), w.Small(m.CY);
-  w.Text(", \"OVR\": "), w.Small(m.OVR);
-  w.Text(", \"F3\": "), w.Small(m.F3);
-  w.Text(", \"Z\": "), w.Small(m.Z);
-  w.Text(", \"StatusLatch\": {\"Z\": "), w.Small(m.StatusLatch[LatchZ]);
-  w.Text(", \"F3\": "), w.Small(m.StatusLatch[LatchF3]);
-  w.Text(", \"OVR\": "), w.Small(m.StatusLatch[LatchOVR]);
-  w.Text(", \"CY\": "), w.Small(m.StatusLatch[LatchCY]);
-  w.Text("}, \"PR0\": "), w.Small(m.PR0);
-  w.Text(", \"PR3\": "), w.Small(m.PR3);
-  w.Text(", \"PQ0\": "), w.Small(m.PQ0);
-  w.Text(", \"PQ3\": "), w.Small(m.PQ3);
-  w.Text(", \"StackPointer\": "), w.Small(m.StackPointer);
-  w.Text(", \"AddressStack\": ");
-  w.List(m.AddressStack);
-  w.Text(", \"PathMarks\": [");
+// ", \"NAME\": " for field I of kStateFields, made at compile time.
+template <size_t I>
+struct FieldKey {
+  static constexpr std::string_view name = kStateFields[I].name;
+  static constexpr auto text = [] {
+    std::array<char, name.size() + 6> t{};
+    size_t n = 0;
+    for (char c : std::string_view(", \"")) t[n++] = c;
+    for (char c : name) t[n++] = c;
+    for (char c : std::string_view("\": ")) t[n++] = c;
+    return t;
+  }();
+};
+
+void WritePathMarks(LineWriter& w, const PathMarks& marks) {
+  w.Text("[");
   const auto& names = QuotedMarkNames();
   bool first = true;
   for (int i = 0; i < kPathMarkCount; ++i) {
-    if (!s.pathMarks.set[i]) continue;
+    if (!marks.set[i]) continue;
     if (!first) w.Text(", ");
     first = false;
     w.Text(names[i]);
   }
   w.Text("]");
+}
+
+template <size_t I>
+void WriteStateField(LineWriter& w, const Simulation& s) {
+  constexpr StateField field = kStateFields[I];
+  const MachineState& m = s.machine;
+  w.Text(std::string_view(FieldKey<I>::text.data(), FieldKey<I>::text.size()));
+  if constexpr (field.kind == StateFieldKind::Byte) {
+    w.Small(m.*(field.byte));
+  } else if constexpr (field.kind == StateFieldKind::RegisterFile) {
+    w.List(m.RegisterFile);
+  } else if constexpr (field.kind == StateFieldKind::StatusLatch) {
+    w.Text("{\"Z\": "), w.Small(m.StatusLatch[LatchZ]);
+    w.Text(", \"F3\": "), w.Small(m.StatusLatch[LatchF3]);
+    w.Text(", \"OVR\": "), w.Small(m.StatusLatch[LatchOVR]);
+    w.Text(", \"CY\": "), w.Small(m.StatusLatch[LatchCY]);
+    w.Text("}");
+  } else if constexpr (field.kind == StateFieldKind::AddressStack) {
+    w.List(m.AddressStack);
+  } else {
+    WritePathMarks(w, s.pathMarks);
+  }
+}
+
+template <size_t... I>
+void WriteStateFields(LineWriter& w, const Simulation& s, std::index_sequence<I...>) {
+  (WriteStateField<I>(w, s), ...);
+}
+
+// Every key of kStateFields, from "R" to "PathMarks", each preceded by a
+// comma. The layout is the common one of JSON Lines tools: ", " between items
+// and ": " after keys.
+void WriteState(LineWriter& w, const Simulation& s) {
+  WriteStateFields(w, s, std::make_index_sequence<kStateFields.size()>());
 }
 
 }  // namespace
@@ -166,9 +176,9 @@ bool LoadBatchProgram(Simulation& s, const std::string& file, std::string& error
     return false;
   }
   ResetWholeMachine(s);
-  for (size_t i = 0; i < read.numbers.size(); ++i)
-    s.store.ControlStore[i / kCellsPerWord][i % kCellsPerWord] =
-        static_cast<int8_t>(static_cast<uint8_t>(read.numbers[i] & 0xFF));
+  const size_t count = read.numbers.size();
+  for (size_t a = 0; a * kCellsPerWord < count; ++a)
+    StoreK04Address(s.store.ControlStore, static_cast<int>(a), read.numbers, count);
   s.store.EditRow = s.store.ControlStore[0];
   s.pathMarks[MarkNextFromExternal] = true;
   return true;

@@ -3,20 +3,18 @@
 namespace k1804 {
 namespace {
 
+// The fields of kStateFields that the data reset clears, and the stack emptied.
 void ClearDataFields(MachineState& m) {
-  m.A = m.B = m.D = 0;
-  m.APort = m.BPort = m.WriteBackValue = m.F = m.Y = m.BR = 0;
-  m.OperandR = m.OperandS = 0;
-  m.PR0 = m.PR3 = m.PQ0 = m.PQ3 = 0;
-  m.YLatch = m.C0 = 0;
-  m.CY = m.OVR = m.F3 = m.Z = 0;
-  m.Q = 0;
-  m.RegisterFile.fill(0);
-}
-
-void ClearStack(MachineState& m) {
-  m.StatusLatch.fill(0);
-  m.AddressStack.fill(0);
+  for (const StateField& field : kStateFields) {
+    if (!field.clearedByDataReset) continue;
+    switch (field.kind) {
+      case StateFieldKind::Byte: m.*(field.byte) = 0; break;
+      case StateFieldKind::RegisterFile: m.RegisterFile.fill(0); break;
+      case StateFieldKind::StatusLatch: m.StatusLatch.fill(0); break;
+      case StateFieldKind::AddressStack: m.AddressStack.fill(0); break;
+      case StateFieldKind::PathMarks: break;  // by ResetPathMarks
+    }
+  }
   m.StackPointer = 3;
 }
 
@@ -29,7 +27,6 @@ void ResetPathMarks(PathMarks& marks, bool fileNamed) {
 
 void ResetMachineData(Simulation& s, bool fileNamed) {
   MachineState& m = s.machine;
-  ClearStack(m);
   m.MicroCounter = m.ExternalAddress;
   ClearDataFields(m);
   s.run.RunStarted = false;
@@ -42,7 +39,6 @@ void ResetWholeMachine(Simulation& s) {
   store.EditRow.fill(0);
   for (auto& row : store.ControlStore) row = store.EditRow;
   store.RowStoredMarks.fill(false);
-  ClearStack(m);
   m.StopAddress = 0;
   m.MicroCounter = 0;
   m.ExternalAddress = 0;
