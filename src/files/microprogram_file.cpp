@@ -41,7 +41,10 @@ bool WriteMicroprogramFile(Program& p, std::string_view path) {
 bool WriteMicroprogramFileAt(Program& p, const std::string& nativePath) {
   const std::string bytes = FormatK04(p.store.ControlStore, p.store.LastUsedAddress);
   if (p.files.dos.ReplaceFileContents(nativePath, bytes) != dos::Ok) {
-    ReportIoError(p, FileErrorKind::CriticalError);
+    // A path that leads nowhere (a loop of links, no working directory) is
+    // reported as Open reports it; every other failure is critical.
+    ReportIoError(p, p.files.dos.LeadsNowhere(nativePath) ? FileErrorKind::PathNotFound
+                                                          : FileErrorKind::CriticalError);
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "platform/dos_files.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,8 +150,10 @@ std::string Cp866NameFromDisk(std::string_view utf8) {
   size_t pos = 0;
   while (pos < utf8.size()) {
     const char32_t cp = DecodeUtf8(utf8, pos);
-    if (cp < 0x20 || cp == 0x7F) {
-      out += '?';  // a name is shown as text: no control characters
+    if (cp < 0x20 || cp == 0x7F || cp == '\\') {
+      // A name is shown as text: no control characters; and no "\", which
+      // the program takes for a separator.
+      out += '?';
     } else if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp == 0xA0) {
@@ -195,10 +198,16 @@ DiskStat FromStat(const struct stat& st) {
   DiskStat s;
   s.type = S_ISDIR(st.st_mode)   ? DiskStat::Type::Directory
            : S_ISREG(st.st_mode) ? DiskStat::Type::Regular
+           : S_ISLNK(st.st_mode) ? DiskStat::Type::Link
                                  : DiskStat::Type::Other;
   s.permissions = st.st_mode & 07777;
   s.size = static_cast<uint64_t>(st.st_size);
   s.modified = st.st_mtime;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.links = static_cast<uint64_t>(st.st_nlink);
+  s.owner = st.st_uid;
+  s.group = st.st_gid;
   return s;
 }
 
@@ -253,6 +262,30 @@ int FileSystem::Stat(const std::string& path, DiskStat& stat) {
   return 0;
 }
 
+int FileSystem::LinkStat(const std::string& path, DiskStat& stat) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) < 0) return errno;
+  stat = FromStat(st);
+  return 0;
+}
+
+int FileSystem::SetOwner(int fd, unsigned owner, unsigned group) {
+  return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) < 0 ? errno : 0;
+}
+
+int FileSystem::Reserve(int fd, uint64_t size) {
+  if (size == 0) return 0;
+  int error;
+  do {
+    error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  } while (error == EINTR);
+  return error;
+}
+
+int FileSystem::Truncate(int fd, uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? errno : 0;
+}
+
 int FileSystem::RealPath(const std::string& path, std::string& resolved) {
   char* r = ::realpath(path.c_str(), nullptr);
   if (!r) return errno;
@@ -287,7 +320,7 @@ int FileSystem::ListDirectory(const std::string& path, std::vector<std::string>&
 std::string FileSystem::WorkingDirectory() {
   std::error_code ec;
   const auto cwd = std::filesystem::current_path(ec);
-  return ec ? std::string("/") : cwd.string();
+  return ec ? std::string() : cwd.string();
 }
 
 // ---- files opened for reading ----
@@ -429,7 +462,14 @@ std::string DosFileServices::ResolveComponent(const std::string& nativeDir,
   return exact;
 }
 
+bool DosFileServices::NeedsMissingWorkingDirectory(std::string_view path) {
+  return (path.empty() || !IsPathSeparator(path[0])) && WorkingDirectory().empty();
+}
+
 std::string DosFileServices::ResolvePath(std::string_view path) {
+  // Without a working directory a relative path leads nowhere: empty, which
+  // no operation takes, so that nothing is written anywhere else instead.
+  if (NeedsMissingWorkingDirectory(path)) return {};
   const bool absolute = !path.empty() && IsPathSeparator(path[0]);
   std::string native = absolute ? std::string("/") : WorkingDirectory();
   for (std::string_view part : PathComponents(path)) {
@@ -459,6 +499,7 @@ int DosFileServices::CodeFor(int error, IoDirection direction, const std::string
 }
 
 int DosFileServices::GetFileAttributes(std::string_view path, uint8_t& attributes) {
+  if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
   const std::string native = ResolvePath(path);
   DiskStat st;
   if (const int error = fs_->Stat(native, st)) return CodeFor(error, IoDirection::Read, native);
@@ -470,13 +511,18 @@ int DosFileServices::FindFirstEntry(std::string_view pattern, uint8_t attributes
                                     DirectorySearch& search, FoundEntry& entry) {
   const PathParts parts = SplitPath(pattern);
   search = DirectorySearch{};
+  if (NeedsMissingWorkingDirectory(parts.dir)) return dos::PathNotFound;
   search.nativeDir = parts.dir.empty() ? WorkingDirectory() : ResolvePath(parts.dir);
   while (search.nativeDir.size() > 1 && search.nativeDir.back() == '/')
     search.nativeDir.pop_back();
   search.namePattern = parts.name + parts.ext;
   search.attributes = attributes;
-  if (const int error = fs_->ListDirectory(search.nativeDir, search.names))
+  if (const int error = fs_->ListDirectory(search.nativeDir, search.names)) {
+    // A directory that may be searched but not listed still opens a name as typed.
+    if ((error == EACCES || error == EPERM) && !HasWildcards(search.namePattern))
+      return FindTypedEntry(search, entry, error);
     return error == ENOENT ? dos::PathNotFound : DosCodeFromErrno(error, IoDirection::Read);
+  }
   std::sort(search.names.begin(), search.names.end());
   if (search.nativeDir != "/") search.names.insert(search.names.begin(), {".", ".."});
   return FindNextEntry(search, entry);
@@ -495,6 +541,14 @@ int DosFileServices::FillEntry(DirectorySearch& search, const std::string& diskN
   return dos::Ok;
 }
 
+int DosFileServices::FindTypedEntry(DirectorySearch& search, FoundEntry& entry, int listError) {
+  const std::string diskName = ResolveComponent(search.nativeDir, search.namePattern);
+  const int code = FillEntry(search, diskName, entry);
+  if (code == dos::FileNotFound) return dos::NoMoreFiles;
+  if (code == dos::AccessDenied) return DosCodeFromErrno(listError, IoDirection::Read);
+  return code;
+}
+
 int DosFileServices::FindNextEntry(DirectorySearch& search, FoundEntry& entry) {
   constexpr uint8_t kSpecial = attr::Hidden | attr::System | attr::Directory;
   while (search.next < search.names.size()) {
@@ -510,6 +564,7 @@ int DosFileServices::FindNextEntry(DirectorySearch& search, FoundEntry& entry) {
 }
 
 int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
+  if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
   const std::string native = ResolvePath(path);
   int fd = -1;
   if (const int error = fs_->Open(native, O_RDONLY, 0, fd))
@@ -527,6 +582,7 @@ int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
 }
 
 int DosFileServices::CreateForWriting(std::string_view path) {
+  if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
   const std::string native = ResolvePath(path);
   int fd = -1;
   if (const int error = fs_->Open(native, O_WRONLY | O_CREAT, 0666, fd))
@@ -534,70 +590,179 @@ int DosFileServices::CreateForWriting(std::string_view path) {
   return DosCodeFromErrno(fs_->Close(fd), IoDirection::Write);
 }
 
-int DosFileServices::WriteWhole(int fd, std::string_view bytes) {
+int DosFileServices::ReplaceFileContents(const std::string& nativePath, std::string_view bytes) {
+  if (nativePath.empty() || nativePath[0] != '/') return dos::PathNotFound;  // no working directory
+  DiskStat old;
+  // Never write over a device or a pipe.
+  if (fs_->Stat(nativePath, old) == 0 && old.type == DiskStat::Type::Other) return dos::AccessDenied;
+  return CodeFor(ReplaceFileSafely(*fs_, nativePath, bytes), IoDirection::Write, nativePath);
+}
+
+bool DosFileServices::LeadsNowhere(const std::string& nativePath) {
+  DiskStat st;
+  return nativePath.empty() || fs_->Stat(nativePath, st) == ELOOP;
+}
+
+// ---- replacing a file's contents safely ----
+
+namespace {
+
+constexpr size_t kLongestName = 255;  // bytes in one name, on every common file system
+
+// SIGXFSZ ignored while it lives: a file-size limit then fails the write with
+// EFBIG, which is reported, instead of ending the program with the work in it.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous_, nullptr); }
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+int WriteAll(FileSystem& fs, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     size_t done = 0;
-    if (const int error = fs_->Write(fd, bytes.data(), bytes.size(), done)) return error;
+    if (const int error = fs.Write(fd, bytes.data(), bytes.size(), done)) return error;
     if (done == 0) return EIO;
     bytes.remove_prefix(done);
   }
   return 0;
 }
 
-int DosFileServices::WriteInPlace(const std::string& nativePath, std::string_view bytes) {
-  int fd = -1;
-  if (const int error = fs_->Open(nativePath, O_WRONLY | O_CREAT | O_TRUNC, 0666, fd))
-    return CodeFor(error, IoDirection::Write, nativePath);
-  int error = WriteWhole(fd, bytes);
-  if (!error) error = fs_->Sync(fd);
-  const int closeError = fs_->Close(fd);
-  if (!error) error = closeError;
-  return DosCodeFromErrno(error, IoDirection::Write);
+// The temporary name for a file: hidden, beside it, within the longest name a
+// directory takes however long the file's own name is.
+std::string TemporaryName(const std::string& base, unsigned counter) {
+  const std::string suffix = ".k1804-" + std::to_string(::getpid()) + "-" + std::to_string(counter);
+  std::string kept = base.substr(0, std::min(base.size(), kLongestName - 1 - suffix.size()));
+  // Cut at a character, not inside one.
+  while (!kept.empty() && kept.size() < base.size() &&
+         (static_cast<uint8_t>(base[kept.size()]) & 0xC0) == 0x80)
+    kept.pop_back();
+  return "." + kept + suffix;
 }
 
-int DosFileServices::ReplaceFileContents(const std::string& nativePath, std::string_view bytes) {
-  std::string target = nativePath;
-  DiskStat old;
-  const bool existed = fs_->Stat(target, old) == 0;
-  // Never rename a file over a device or a pipe.
-  if (existed && old.type == DiskStat::Type::Other) return dos::AccessDenied;
-  if (existed) {
-    // Write through a symbolic link, not over it; and refuse a file that
-    // could not be written in place, as a plain rewrite would.
-    std::string real;
-    if (fs_->RealPath(target, real) == 0) target = real;
-    int fd = -1;
-    if (const int error = fs_->Open(target, O_WRONLY, 0, fd))
-      return CodeFor(error, IoDirection::Write, target);
-    fs_->Close(fd);
+// Writes the whole of bytes into the file open in fd, old size oldSize: the
+// room for the new contents is reserved first, so that a full disk or a size
+// limit fails before anything changes; what lies past the new end is cut off.
+int WriteInPlace(FileSystem& fs, int fd, uint64_t oldSize, std::string_view bytes) {
+  if (bytes.size() > oldSize) {
+    if (const int error = fs.Reserve(fd, bytes.size())) {
+      fs.Truncate(fd, oldSize);  // a reservation that failed part way may have grown the file
+      return error;
+    }
   }
+  int error = WriteAll(fs, fd, bytes);
+  if (!error && bytes.size() < oldSize) error = fs.Truncate(fd, bytes.size());
+  if (!error) error = fs.Sync(fd);
+  return error;
+}
+
+void SyncDirectory(FileSystem& fs, const std::string& dir) {
+  int fd = -1;
+  if (fs.Open(dir, O_RDONLY | O_DIRECTORY, 0, fd) == 0) {
+    fs.Sync(fd);
+    fs.Close(fd);
+  }
+}
+
+// The file a path leads to, with a dangling link's target created as a
+// redirection would: existed tells whether there was a file before.
+int FindTarget(FileSystem& fs, const std::string& path, std::string& target, DiskStat& old,
+               bool& existed) {
+  target = path;
+  existed = false;
+  if (path.back() == '/') {
+    const int error = fs.Stat(path, old);
+    return error ? error : EISDIR;  // "x/" names a directory or nothing
+  }
+  int error = fs.Stat(path, old);
+  DiskStat link;
+  if (error == ENOENT && fs.LinkStat(path, link) == 0 && link.type == DiskStat::Type::Link) {
+    int fd = -1;
+    if (const int createError = fs.Open(path, O_WRONLY | O_CREAT, 0666, fd)) return createError;
+    fs.Close(fd);
+    error = fs.Stat(path, old);
+  } else if (error == ENOENT) {
+    return 0;  // a new file
+  }
+  if (error) return error;  // ELOOP for a loop of links, EACCES, ENOTDIR, ...
+  existed = true;
+  if (old.type == DiskStat::Type::Directory) return EISDIR;
+  if (old.type != DiskStat::Type::Regular) return EINVAL;
+  std::string real;
+  if (fs.RealPath(path, real) == 0) target = real;  // write through a link, not over it
+  return 0;
+}
+
+}  // namespace
+
+int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view bytes) {
+  static unsigned counter = 0;
+  if (path.empty()) return ENOENT;
+  const FileSizeSignalIgnored sizeLimitReported;
+  std::string target;
+  DiskStat old;
+  bool existed = false;
+  if (const int error = FindTarget(fs, path, target, old, existed)) return error;
+
+  // The old file must take a write at all, as a plain rewrite would need.
+  int oldFd = -1;
+  if (existed) {
+    if (const int error = fs.Open(target, O_WRONLY, 0, oldFd)) return error;
+  }
+  auto writeOldInPlace = [&] {
+    int error = WriteInPlace(fs, oldFd, old.size, bytes);
+    const int closeError = fs.Close(oldFd);
+    return error ? error : closeError;
+  };
+  // A rename would split the links.
+  if (existed && old.links > 1) return writeOldInPlace();
+
   const std::string dir = ParentOf(target);
   std::string temp;
   int fd = -1;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    temp = JoinNative(dir, "." + BaseOf(target) + ".k1804-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(++tempCounter_));
-    error = fs_->Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
+    temp = JoinNative(dir, TemporaryName(BaseOf(target), ++counter));
+    error = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
   }
-  // A directory that lets the file be rewritten but takes no new file.
-  if (error == EACCES || error == EPERM) return WriteInPlace(target, bytes);
-  if (error) return CodeFor(error, IoDirection::Write, temp);
-  if (existed) fs_->SetPermissions(fd, old.permissions);
-  error = WriteWhole(fd, bytes);
-  if (!error) error = fs_->Sync(fd);
-  const int closeError = fs_->Close(fd);
-  if (!error) error = closeError;
-  if (!error) error = fs_->Rename(temp, target);
+  if (existed && (error == EACCES || error == EPERM)) return writeOldInPlace();  // no new file here
   if (error) {
-    fs_->Unlink(temp);
-    return DosCodeFromErrno(error, IoDirection::Write);
+    if (existed) fs.Close(oldFd);
+    return error;
   }
-  if (fs_->Open(dir, O_RDONLY | O_DIRECTORY, 0, fd) == 0) {
-    fs_->Sync(fd);
-    fs_->Close(fd);
+  if (existed) {
+    DiskStat fresh;
+    const bool sameOwner = fs.FileStat(fd, fresh) == 0 && fresh.owner == old.owner &&
+                           fresh.group == old.group;
+    if (!sameOwner && fs.SetOwner(fd, old.owner, old.group) != 0) {
+      // Renamed, the file would change hands: the student's file become the saver's.
+      fs.Close(fd);
+      fs.Unlink(temp);
+      return writeOldInPlace();
+    }
+    fs.Close(oldFd);
+    fs.SetPermissions(fd, old.permissions);  // after the owner, which clears set-id bits
   }
-  return dos::Ok;
+  error = WriteAll(fs, fd, bytes);
+  if (!error) error = fs.Sync(fd);
+  const int closeError = fs.Close(fd);
+  if (!error) error = closeError;
+  if (!error) error = fs.Rename(temp, target);
+  if (error) {
+    fs.Unlink(temp);
+    return error;
+  }
+  SyncDirectory(fs, dir);
+  return 0;
 }
 
 }  // namespace k1804

@@ -78,10 +78,12 @@ uint32_t PackDosTime(std::time_t time);
 // ---- the operating system beneath: the seam that tests replace ----
 
 struct DiskStat {
-  enum class Type { Regular, Directory, Other } type = Type::Regular;
+  enum class Type { Regular, Directory, Link, Other } type = Type::Regular;  // Link: LinkStat only
   unsigned permissions = 0;  // the mode's permission bits
   uint64_t size = 0;
   std::time_t modified = 0;
+  uint64_t device = 0, inode = 0, links = 1;
+  unsigned owner = 0, group = 0;
 };
 
 // Each call returns 0 or an errno value.
@@ -96,13 +98,30 @@ class FileSystem {
   virtual int FileStat(int fd, DiskStat& stat);
   virtual int SetPermissions(int fd, unsigned permissions);
   virtual int Stat(const std::string& path, DiskStat& stat);  // follows links
+  virtual int LinkStat(const std::string& path, DiskStat& stat);  // the link itself
+  virtual int SetOwner(int fd, unsigned owner, unsigned group);
+  // Allocates the file's blocks up to size, so that writing them cannot run
+  // out of room; the contents stay as they are.
+  virtual int Reserve(int fd, uint64_t size);
+  virtual int Truncate(int fd, uint64_t size);
   virtual int RealPath(const std::string& path, std::string& resolved);
   virtual int Rename(const std::string& from, const std::string& to);
   virtual int Unlink(const std::string& path);
   // Names in the directory, without "." and "..".
   virtual int ListDirectory(const std::string& path, std::vector<std::string>& names);
+  // Empty when the working directory has been deleted.
   virtual std::string WorkingDirectory();
 };
+
+// Writes bytes as the whole new contents of the file at path (a native path),
+// so that a failure leaves the old contents whole: into a fresh file beside it,
+// flushed, then renamed over the old one, with the old file's owner, group and
+// permissions. A file with several links, one whose owner the saver cannot
+// give, or one in a directory that takes no new file is written in place
+// instead, its new size reserved first so that a full disk fails before a byte
+// changes. A symbolic link is written through. Returns 0 or an errno value;
+// a file-size limit gives EFBIG instead of ending the process.
+int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view bytes);
 
 // ---- the DOS services ----
 
@@ -163,10 +182,13 @@ class DosFileServices {
   int OpenForReading(std::string_view path, ReadFile& file);
   // Creates the file if it is missing, without emptying one that exists.
   int CreateForWriting(std::string_view path);
-  // Writes bytes as the whole new contents of the file at the native path:
-  // into a fresh file beside it, flushed to disk, then renamed over the old
-  // one, so that a failure leaves the old file as it was.
+  // Writes bytes as the whole new contents of the file at the native path
+  // (ReplaceFileSafely). A device or a pipe is refused; a loop of links, or a
+  // path whose directory is missing, gives PathNotFound.
   int ReplaceFileContents(const std::string& nativePath, std::string_view bytes);
+  // A native path that no file can be at: a loop of links, or what a
+  // relative path resolves to without a working directory (empty).
+  bool LeadsNowhere(const std::string& nativePath);
 
   // The file on disk that a program path names: each part found as written,
   // else as a name chosen in a listing, else ignoring case; parts that do not
@@ -180,13 +202,13 @@ class DosFileServices {
   std::string ResolveComponent(const std::string& nativeDir, std::string_view part);
   int CodeFor(int error, IoDirection direction, const std::string& nativePath);
   int FillEntry(DirectorySearch& search, const std::string& diskName, FoundEntry& entry);
-  int WriteWhole(int fd, std::string_view bytes);
-  int WriteInPlace(const std::string& nativePath, std::string_view bytes);
+  int FindTypedEntry(DirectorySearch& search, FoundEntry& entry, int listError);
+  // A relative path while the working directory is gone.
+  bool NeedsMissingWorkingDirectory(std::string_view path);
 
   std::shared_ptr<FileSystem> fs_;
   std::string workingDir_;
   std::map<std::string, std::string> shownNames_;  // nativeDir + '\0' + shown -> disk name
-  unsigned tempCounter_ = 0;
 };
 
 }  // namespace k1804
