@@ -1,17 +1,20 @@
 // k1804 dis: a k04 file as a listing; k1804 asm: a listing as a k04 file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "cli/commands.h"
 #include "machine/k04_format.h"
 #include "files/listing.h"
+#include "platform/dos_files.h"
 
 namespace k1804 {
 namespace {
@@ -30,38 +33,68 @@ bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) 
     bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
     return true;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read " + path;
+  struct stat st {};
+  int failure = ::fstat(fd, &st) < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  bytes.clear();
+  char buffer[65536];
+  while (!failure) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (failure) {
+    error = "cannot read " + path + ": " + std::strerror(failure);
     return false;
   }
-  bytes = contents.str();
   return true;
 }
 
+// Straight into a device or a pipe (-o /dev/null, a process substitution).
+int WriteIntoStream(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::string_view left = bytes;
+  int error = 0;
+  while (!left.empty() && !error) {
+    const ssize_t n = ::write(fd, left.data(), left.size());
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) left.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) < 0 && !error && errno != EINTR) error = errno;
+  return error;
+}
+
+// A file is replaced as the interactive save replaces it: the old contents
+// stay whole if the new ones cannot be written.
 bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
   if (path == "-") {
     std::cout << bytes << std::flush;
     return static_cast<bool>(std::cout);
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  out << bytes;
-  out.close();
-  if (!out) {
-    error = "cannot write " + path;
+  struct stat st {};
+  const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  FileSystem fs;
+  const int failure = stream ? WriteIntoStream(path, bytes) : ReplaceFileSafely(fs, path, bytes);
+  if (failure) {
+    error = "cannot write " + path + ": " + std::strerror(failure);
     return false;
   }
   return true;
+}
+
+// Whether two paths name one file, however they are spelt.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
@@ -102,7 +135,7 @@ int RunAsm(const ListingOptions& options) {
     return kListingIoError;
   }
   const std::string output = options.output.empty() ? DefaultAsmOutput(options.input) : options.output;
-  if (output != "-" && std::filesystem::path(output) == std::filesystem::path(options.input)) {
+  if (output != "-" && options.input != "-" && SameFile(output, options.input)) {
     std::cerr << "k1804 asm: the output would replace the listing " << options.input
               << "; name another with -o\n";
     return kListingRefused;

@@ -209,14 +209,16 @@ struct GivenField {
 };
 
 struct GivenCell {
-  long value = 0;
+  long value = 0;  // saturated: large numbers are only out of range
   int column = 0;
+  std::string text;  // as typed, for a message
 };
 
 struct ParsedLine {
   bool hasContent = false;
   int firstColumn = 1;
-  std::optional<int> address;
+  std::optional<int> address;  // saturated as cell values are
+  std::string addressText;      // as typed
   int addressColumn = 0;
   std::vector<GivenCell> cells;
   std::vector<GivenField> fields;
@@ -273,7 +275,8 @@ class LineReader {
     size_t colon = end;
     while (colon < line_.size() && IsBlank(line_[colon])) ++colon;
     if (end == pos_ || colon >= line_.size() || line_[colon] != ':') return;
-    parsed.address = static_cast<int>(ParseNumber(line_.substr(pos_, end - pos_)));
+    parsed.addressText = std::string(line_.substr(pos_, end - pos_));
+    parsed.address = static_cast<int>(ParseNumber(parsed.addressText));
     parsed.addressColumn = Column();
     pos_ = colon + 1;
   }
@@ -283,7 +286,7 @@ class LineReader {
       errorColumn = Column();
       const char c = line_[pos_];
       if (c == '0' || c == '1') {
-        parsed.cells.push_back({c - '0', Column()});
+        parsed.cells.push_back({c - '0', Column(), std::string(1, c)});
         ++pos_;
       } else if (c == '[') {
         const size_t close = line_.find(']', pos_);
@@ -296,7 +299,8 @@ class LineReader {
                                    : -1;
         if (magnitude < 0)
           return "'" + std::string(line_.substr(pos_, close - pos_ + 1)) + "' is not a cell value";
-        parsed.cells.push_back({negative ? -magnitude : magnitude, Column()});
+        parsed.cells.push_back({negative ? -magnitude : magnitude, Column(),
+                                std::string(line_.substr(pos_ + 1, close - pos_ - 1))});
         pos_ = close + 1;
       } else {
         return "unexpected " + Describe(c) + " among the cells";
@@ -341,8 +345,8 @@ class LineReader {
   size_t pos_ = 0;
 };
 
-std::string RefusedCells(long value) {
-  return "a cell holding " + std::to_string(value) +
+std::string RefusedCells(const GivenCell& cell) {
+  return "a cell holding " + cell.text +
          " cannot be assembled: only cells of 0 and 1 can";
 }
 
@@ -355,7 +359,7 @@ std::optional<std::string> CheckCells(const ParsedLine& parsed, int& errorColumn
   for (const GivenCell& cell : parsed.cells) {
     if (cell.value != 0 && cell.value != 1) {
       errorColumn = cell.column;
-      return RefusedCells(cell.value);
+      return RefusedCells(cell);
     }
   }
   return std::nullopt;
@@ -369,7 +373,7 @@ std::optional<std::string> FieldValue(const FieldSpec& f, const GivenField& give
   const long number = ParseNumber(Normalized(given.value));
   if (number >= 0) {
     if (number > FieldMaximum(f))
-      return "value " + std::to_string(number) + " is out of range for " + std::string(f.name) +
+      return "value " + given.value + " is out of range for " + std::string(f.name) +
              " (0 to " + std::to_string(FieldMaximum(f)) + ")";
     value = static_cast<int>(number);
     return std::nullopt;
@@ -462,6 +466,9 @@ AssembledListing AssembleListing(std::string_view text) {
   std::array<int, kAddresses> givenOnLine{};  // 0: not given yet
   int nextAddress = 0;
   int lineNumber = 0;
+  // Microinstructions past address 15 are told once, with their number.
+  size_t beyondError = 0;
+  int beyondCount = 0;
   // Some editors begin a UTF-8 text with a byte order mark.
   size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   while (start < text.size()) {
@@ -479,9 +486,11 @@ AssembledListing AssembleListing(std::string_view text) {
     nextAddress = address + 1;
     if (!error && parsed.address && address >= kAddresses) {
       column = parsed.addressColumn;
-      error = "address " + std::to_string(address) + " is out of range (0 to 15)";
+      error = "address " + parsed.addressText + " is out of range (0 to 15)";
     } else if (!error && address >= kAddresses) {
+      if (++beyondCount > 1) continue;
       column = parsed.firstColumn;
+      beyondError = result.errors.size();
       error = "more than 16 microinstructions: this one would be at address " +
               std::to_string(address);
     } else if (!error && givenOnLine[address] != 0) {
@@ -499,6 +508,9 @@ AssembledListing AssembleListing(std::string_view text) {
     result.memory[address] = parsed.word;
     result.addressCount = std::max(result.addressCount, address + 1);
   }
+  if (beyondCount > 1)
+    result.errors[beyondError].message +=
+        ", and " + std::to_string(beyondCount - 1) + " more follow it";
   return result;
 }
 

@@ -41,7 +41,9 @@ struct ListingError {
 struct AssembledListing {
   MemoryWords memory{};
   int addressCount = 0;  // highest address given + 1; 0 for no microinstruction
-  std::vector<ListingError> errors;  // at most one per line, in line order
+  // At most one per line, in line order; the microinstructions past address
+  // 15 share one, which gives their number.
+  std::vector<ListingError> errors;
 };
 
 // Reads a whole listing. Each line that holds a microinstruction fills the

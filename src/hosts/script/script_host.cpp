@@ -34,8 +34,19 @@ const std::map<std::string_view, uint8_t>& PlainKeyNames() {
   return names;
 }
 
+// A token as a message shows it, quoted: a long one (a file of megabytes
+// without a blank) cut to its beginning, with its length.
+std::string QuotedToken(std::string_view token) {
+  constexpr size_t kShown = 40;
+  if (token.size() <= kShown) return "'" + std::string(token) + "'";
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<uint8_t>(token[cut]) & 0xC0) == 0x80) --cut;  // not inside a letter
+  return "'" + std::string(token.substr(0, cut)) + "...' (" + std::to_string(token.size()) +
+         " bytes)";
+}
+
 [[noreturn]] void BadToken(std::string_view token, std::string_view why) {
-  throw std::invalid_argument("bad key token '" + std::string(token) + "': " + std::string(why));
+  throw std::invalid_argument("bad key token " + QuotedToken(token) + ": " + std::string(why));
 }
 
 long ParseNumber(std::string_view token, std::string_view digits, long max) {
