@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -526,9 +527,9 @@ class TmuxSession {
   // environment: "env NAME=value …" to start it with, or empty.
   bool Start(const std::string& environment = "") {
     const std::string d = dir_.string();
-    const std::string script = "cd " + Quote(d) + " && ulimit -c 0; stty -g > before && sh -c 'echo $$ > pid; exec " +
+    const std::string script = "cd " + Quote(d) + " && ulimit -c 0; stty -g > before && stty -a > before-a && sh -c 'echo $$ > pid; exec " +
                                environment + " " + std::string(K1804_BINARY) +
-                               " --ui terminal'; echo $? > rc.tmp; stty -g > after; mv rc.tmp rc; sleep 600";
+                               " --ui terminal'; echo $? > rc.tmp; stty -g > after; stty -a > after-a; mv rc.tmp rc; sleep 600";
     return Tmux("-f " + Quote(d + "/tmux.conf") + " new-session -d -x 80 -y 25 -s k " +
                 Quote(script)) == 0;
   }
@@ -537,6 +538,19 @@ class TmuxSession {
     return std::system(command.c_str());
   }
   void SendKeys(const std::string& keys) const { Tmux("send-keys -t k " + keys); }
+  // A pane variable of tmux, such as alternate_on or cursor_flag.
+  std::string PaneFlag(const std::string& name) const {
+    const std::string command =
+        "tmux -u -L " + socket_ + " display-message -p -t k '#{" + name + "}' 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  }
   std::string Capture() const {
     const std::string command = "tmux -u -L " + socket_ + " capture-pane -p -t k 2>/dev/null";
     std::string out;
@@ -605,18 +619,37 @@ TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
 
 TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
-    SCOPED_TRACE(strsignal(signalNumber));
-    TmuxSession tmux;
-    ASSERT_TRUE(tmux.Start());
+  // Every signal whose default ends the program, each in a session of its own,
+  // all at once.
+  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
+                              SIGILL,  SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGTRAP, SIGSYS,  SIGPIPE, SIGXFSZ, SIGXCPU, SIGIO,
+                              SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  std::vector<std::unique_ptr<TmuxSession>> sessions;
+  for (size_t i = 0; i < signals.size(); ++i) {
+    sessions.push_back(std::make_unique<TmuxSession>());
+    ASSERT_TRUE(sessions.back()->Start());
+  }
+  for (size_t i = 0; i < signals.size(); ++i) {
+    TmuxSession& tmux = *sessions[i];
+    SCOPED_TRACE(strsignal(signals[i]));
     ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+    // The program is in the alternate screen with the cursor hidden.
+    ASSERT_EQ(tmux.PaneFlag("alternate_on"), "1\n");
     const int pid = std::atoi(tmux.File("pid").c_str());
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(kill(pid, signalNumber), 0);
+    ASSERT_EQ(kill(pid, signals[i]), 0);
+  }
+  for (size_t i = 0; i < signals.size(); ++i) {
+    TmuxSession& tmux = *sessions[i];
+    SCOPED_TRACE(strsignal(signals[i]));
     ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
     // The signal still ends the program as it would have.
-    EXPECT_EQ(tmux.File("rc"), std::to_string(128 + signalNumber) + "\n");
+    EXPECT_EQ(tmux.File("rc"), std::to_string(128 + signals[i]) + "\n");
     EXPECT_EQ(tmux.File("before"), tmux.File("after"));
+    EXPECT_EQ(tmux.File("before-a"), tmux.File("after-a"));
+    EXPECT_EQ(tmux.PaneFlag("alternate_on"), "0\n");
+    EXPECT_EQ(tmux.PaneFlag("cursor_flag"), "1\n");
     EXPECT_EQ(tmux.Capture().find("МЕНЮ ПОЛЬЗОВАТЕЛЯ"), std::string::npos);
   }
 }

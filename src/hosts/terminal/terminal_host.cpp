@@ -50,9 +50,25 @@ struct Restoration {
 Restoration gRestoration;
 volatile sig_atomic_t gRestorationArmed = 0;
 
-constexpr std::array<int, 9> kFatalSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                              SIGBUS,  SIGFPE, SIGILL, SIGABRT};
-std::array<struct sigaction, kFatalSignals.size()> gPreviousActions{};
+// Every signal whose default action ends the program; SIGXFSZ too, which a
+// save ignores while it writes (the write then fails with its message).
+const std::vector<int>& FatalSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> list = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
+                             SIGILL,  SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                             SIGPROF, SIGTRAP, SIGSYS,    SIGPIPE, SIGXFSZ, SIGXCPU, SIGIO};
+#ifdef SIGPWR
+    list.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    list.push_back(SIGSTKFLT);
+#endif
+    for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) list.push_back(rt);
+    return list;
+  }();
+  return signals;
+}
+std::vector<struct sigaction> gPreviousActions;
 bool gHandlersInstalled = false;
 
 void RestoreTerminalNow() {
@@ -79,23 +95,26 @@ void InstallSignalHandlers() {
     std::atexit(RestoreTerminalNow);
     atExitRegistered = true;
   }
-  for (size_t i = 0; i < kFatalSignals.size(); ++i) {
+  const std::vector<int>& signals = FatalSignals();
+  gPreviousActions.assign(signals.size(), {});
+  for (size_t i = 0; i < signals.size(); ++i) {
     struct sigaction action {};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    sigaction(kFatalSignals[i], nullptr, &gPreviousActions[i]);
+    sigaction(signals[i], nullptr, &gPreviousActions[i]);
     // A signal the user chose to ignore (nohup) stays ignored.
-    if (gPreviousActions[i].sa_handler == SIG_IGN) continue;
-    sigaction(kFatalSignals[i], &action, nullptr);
+    if (!(gPreviousActions[i].sa_flags & SA_SIGINFO) && gPreviousActions[i].sa_handler == SIG_IGN)
+      continue;
+    sigaction(signals[i], &action, nullptr);
   }
   gHandlersInstalled = true;
 }
 
 void RemoveSignalHandlers() {
   if (!gHandlersInstalled) return;
-  for (size_t i = 0; i < kFatalSignals.size(); ++i)
-    sigaction(kFatalSignals[i], &gPreviousActions[i], nullptr);
+  const std::vector<int>& signals = FatalSignals();
+  for (size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &gPreviousActions[i], nullptr);
   gHandlersInstalled = false;
 }
 
