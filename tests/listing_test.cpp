@@ -267,6 +267,11 @@ TEST(ListingAssemble, ErrorsNameLineColumnAndCause) {
       {"05: CA=J\nCA=CONT\n  05: CA=RTN", 3, 3, "address 5 is already given on line 1"},
       {"15: CA=J\n   CA=CONT", 2, 4,
        "more than 16 microinstructions: this one would be at address 16"},
+      // Numbers too large for any field are shown as typed.
+      {"BR=99999999999", 1, 4, "value 99999999999 is out of range for BR (0 to 15)"},
+      {"99999999999: CA=J", 1, 1, "address 99999999999 is out of range (0 to 15)"},
+      {"0000 0010 0001 0111 1000 0001 0000 010[-99999999999]", 1, 39,
+       "a cell holding -99999999999 cannot be assembled: only cells of 0 and 1 can"},
   };
   for (const Case& c : cases) {
     const AssembledListing result = AssembleListing(c.text);
@@ -286,6 +291,20 @@ TEST(ListingAssemble, EveryFaultyLineIsReportedInOrder) {
   // A faulty line still takes its address, so the next one is not shifted.
   const AssembledListing shifted = AssembleListing("CA=JMP\nCA=CONT\n");
   EXPECT_EQ(DecodeField(shifted.memory[1], FieldCA), 2);
+}
+
+TEST(ListingAssemble, MicroinstructionsPastTheLastAddressAreToldOnceWithTheirNumber) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "CA=CONT\n";
+  text += "CA CONT\n";  // a line that cannot be read is still told on its own
+  const AssembledListing result = AssembleListing(text);
+  ASSERT_EQ(result.errors.size(), 2u);
+  EXPECT_EQ(result.errors[0].line, 17);
+  EXPECT_EQ(result.errors[0].message,
+            "more than 16 microinstructions: this one would be at address 16, and 99983 more "
+            "follow it");
+  EXPECT_EQ(result.errors[1].line, 100001);
+  EXPECT_EQ(result.addressCount, 16);
 }
 
 TEST(ListingAssemble, ListingOfOddCellsIsRefused) {
@@ -389,6 +408,46 @@ TEST_F(ListingCommand, AsmWillNotOverwriteItsOwnListing) {
   Write("prog.k04", "CA=CONT\n");
   EXPECT_EQ(Run("asm prog.k04"), 1);
   EXPECT_EQ(Read("prog.k04"), "CA=CONT\n");
+}
+
+TEST_F(ListingCommand, AsmKnowsItsOwnListingHoweverItIsNamed) {
+  Write("prog.txt", "CA=CONT\n");
+  std::filesystem::create_symlink("prog.txt", Path("link.txt"));  // each names the listing
+  std::filesystem::create_hard_link(Path("prog.txt"), Path("hard.txt"));
+  for (const std::string& output :
+       {std::string("./prog.txt"), Path("prog.txt"), std::string("link.txt"), std::string("hard.txt"),
+        "../" + std::filesystem::path(Path("")).parent_path().filename().string() + "/prog.txt"}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(Run("asm prog.txt -o '" + output + "'"), 1);
+    EXPECT_NE(Read("err").find("would replace the listing"), std::string::npos) << Read("err");
+    EXPECT_EQ(Read("prog.txt"), "CA=CONT\n");
+  }
+}
+
+TEST_F(ListingCommand, FailuresGiveTheirReasons) {
+  Write("prog.txt", "CA=CONT\n");
+  std::filesystem::create_directory(Path("dir"));
+  struct Case {
+    std::string arguments, message;
+  };
+  const Case cases[] = {
+      {"dis dir", "k1804 dis: cannot read dir: Is a directory\n"},
+      {"asm dir", "k1804 asm: cannot read dir: Is a directory\n"},
+      {"asm prog.txt -o dir", "k1804 asm: cannot write dir: Is a directory\n"},
+      {"asm prog.txt -o dir/", "k1804 asm: cannot write dir/: Is a directory\n"},
+      // A name ending in "/" that is no directory is not called one.
+      {"asm prog.txt -o nodir/", "k1804 asm: cannot write nodir/: No such file or directory\n"},
+      {"asm prog.txt -o prog.txt/", "k1804 asm: cannot write prog.txt/: Not a directory\n"},
+      {"asm prog.txt -o nodir/x.k04", "k1804 asm: cannot write nodir/x.k04: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(Run(c.arguments), 2);
+    EXPECT_EQ(Read("err"), c.message);
+  }
+  EXPECT_EQ(Read("prog.txt"), "CA=CONT\n");
+  // A device is written straight into.
+  EXPECT_EQ(Run("asm prog.txt -o /dev/null"), 0) << Read("err");
 }
 
 TEST_F(ListingCommand, StandardInputAndOutput) {

@@ -20,6 +20,7 @@
 #include "files/file_commands.h"
 #include "files/k04_format.h"
 #include "files_test_support.h"
+#include "hosts/script/script_host.h"
 
 namespace k1804 {
 namespace {
@@ -543,6 +544,46 @@ TEST(SaveSafety, ANameWithABackslashOpensFromTheBrowser) {
   ASSERT_TRUE(session.Run("", SaveFile));
   EXPECT_EQ(ReadBytes(session.dir / "a\\b.k04"), Saved(session.p));
   EXPECT_EQ(Names(session.dir.path()), std::vector<std::string>{"a\\b.k04"});
+}
+
+// ---- messages ----
+
+TEST(FileMessages, ABadScriptTokenOfMegabytesIsCut) {
+  std::string letters(39, 'x');  // the cut falls inside the first "ж" and moves before it
+  for (int i = 0; i < 500'000; ++i) letters += "ж";
+  for (const std::string& token : {std::string(2'000'000, 'x'), letters}) {
+    try {
+      ParseKeyTokens(token);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      const std::string what = e.what();
+      EXPECT_LT(what.size(), 120u) << what.substr(0, 200);
+      EXPECT_NE(what.find("xxxxxxxx...' (" + std::to_string(token.size()) + " bytes): unknown key name"),
+                std::string::npos)
+          << what.substr(0, 200);
+    }
+  }
+  // A short one stays whole.
+  EXPECT_THROW(
+      {
+        try {
+          ParseKeyTokens("F99");
+        } catch (const std::invalid_argument& e) {
+          EXPECT_STREQ(e.what(), "bad key token 'F99': unknown key name");
+          throw;
+        }
+      },
+      std::invalid_argument);
+}
+
+TEST(FileMessages, AStartThatIsNoNumberSaysSo) {
+  ScratchDir dir;
+  WriteBytes(dir / "p.k04", "1\r\n");
+  const std::string command = "'" K1804_BINARY "' run '" + (dir / "p.k04").string() +
+                              "' --start x 2>'" + (dir / "err").string() + "' >/dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_NE(ReadBytes(dir / "err").find("--start: 'x' is not a number"), std::string::npos)
+      << ReadBytes(dir / "err");
 }
 
 }  // namespace
