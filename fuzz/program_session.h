@@ -204,6 +204,21 @@ class GuardedFileSystem : public FileSystem {
   int Stat(const std::string& path, DiskStat& stat) override {
     return Inside(path) ? FileSystem::Stat(path, stat) : Refuse();
   }
+  int LinkStat(const std::string& path, DiskStat& stat) override {
+    return Inside(path) ? FileSystem::LinkStat(path, stat) : Refuse();
+  }
+  int SetOwner(int fd, unsigned owner, unsigned group) override {
+    changed = true;
+    return FileSystem::SetOwner(fd, owner, group);
+  }
+  int Reserve(int fd, uint64_t size) override {
+    changed = true;
+    return FileSystem::Reserve(fd, size);
+  }
+  int Truncate(int fd, uint64_t size) override {
+    changed = true;
+    return FileSystem::Truncate(fd, size);
+  }
   int RealPath(const std::string& path, std::string& resolved) override {
     if (!Inside(path)) return Refuse();
     if (const int error = FileSystem::RealPath(path, resolved)) return error;

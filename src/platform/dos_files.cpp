@@ -660,7 +660,11 @@ int WriteInPlace(FileSystem& fs, int fd, uint64_t oldSize, std::string_view byte
     }
   }
   int error = WriteAll(fs, fd, bytes);
-  if (!error && bytes.size() < oldSize) error = fs.Truncate(fd, bytes.size());
+  if (error) {
+    fs.Truncate(fd, oldSize);  // the reservation made it longer
+    return error;
+  }
+  if (bytes.size() < oldSize) error = fs.Truncate(fd, bytes.size());
   if (!error) error = fs.Sync(fd);
   return error;
 }
