@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "files/file_commands.h"
-#include "files/k04_format.h"
+#include "machine/k04_format.h"
 #include "files_test_support.h"
 #include "hosts/script/script_host.h"
 
