@@ -1,0 +1,75 @@
+#include "hosts/web/web_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+// The page's side (web/library_k1804.js). Each returns 0 or an errno value;
+// IndexedDB's own failures also reach the page, which says what happened.
+extern "C" {
+int k1804_folder_mount(const char* mountPoint);
+int k1804_folder_populate();
+int k1804_folder_store(const char* path);
+int k1804_folder_rename(const char* from, const char* to);
+int k1804_folder_remove(const char* path);
+int k1804_folder_seed();
+}
+
+namespace k1804 {
+
+bool OpenWebFolder() {
+  k1804_folder_mount(kWebFolder);
+  const bool stored = k1804_folder_populate() == 0;
+  if (stored) k1804_folder_seed();
+  if (::chdir(kWebFolder) != 0) return false;
+  return stored;
+}
+
+int WebFolderFileSystem::Open(const std::string& path, int flags, unsigned mode, int& fd) {
+  const int error = FileSystem::Open(path, flags, mode, fd);
+  if (error == 0 && (flags & O_ACCMODE) != O_RDONLY)
+    open_[fd] = OpenFile{path, (flags & (O_CREAT | O_TRUNC)) != 0};
+  return error;
+}
+
+int WebFolderFileSystem::Write(int fd, const void* data, size_t size, size_t& done) {
+  const int error = FileSystem::Write(fd, data, size, done);
+  if (auto it = open_.find(fd); it != open_.end() && done > 0) it->second.changed = true;
+  return error;
+}
+
+int WebFolderFileSystem::Close(int fd) {
+  const int error = FileSystem::Close(fd);
+  const auto it = open_.find(fd);
+  if (it == open_.end()) return error;
+  const OpenFile file = it->second;
+  open_.erase(it);
+  if (error || !file.changed) return error;
+  return k1804_folder_store(file.path.c_str());
+}
+
+int WebFolderFileSystem::SetPermissions(int fd, unsigned permissions) {
+  const int error = FileSystem::SetPermissions(fd, permissions);
+  if (auto it = open_.find(fd); it != open_.end() && !error) it->second.changed = true;
+  return error;
+}
+
+int WebFolderFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (const int error = FileSystem::Rename(from, to)) return error;
+  return k1804_folder_rename(from.c_str(), to.c_str());
+}
+
+int WebFolderFileSystem::Unlink(const std::string& path) {
+  if (const int error = FileSystem::Unlink(path)) return error;
+  return k1804_folder_remove(path.c_str());
+}
+
+int WebFolderFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  // Another tab may have saved or deleted a file meanwhile. A refusal leaves
+  // the folder as this page knows it.
+  k1804_folder_populate();
+  return FileSystem::ListDirectory(path, names);
+}
+
+}  // namespace k1804

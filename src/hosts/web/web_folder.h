@@ -1,0 +1,40 @@
+#pragma once
+// The program's working folder in the browser: the file system of the page
+// (Emscripten's, in memory) with every change written through to IndexedDB
+// at once, and the folder read afresh from IndexedDB before each listing, so
+// that a reload, a closed tab or a second tab loses no saved file.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dos_files.h"
+
+namespace k1804 {
+
+// Where the folder is mounted in the page's file system.
+constexpr const char* kWebFolder = "/k1804";
+
+// Mounts the folder, fills it from IndexedDB and, on the first visit, with
+// the examples and the labs' tasks; makes it the working directory. false:
+// IndexedDB refused (the page then says so; the folder works for this visit).
+bool OpenWebFolder();
+
+class WebFolderFileSystem final : public FileSystem {
+ public:
+  int Open(const std::string& path, int flags, unsigned mode, int& fd) override;
+  int Write(int fd, const void* data, size_t size, size_t& done) override;
+  int Close(int fd) override;
+  int SetPermissions(int fd, unsigned permissions) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+
+ private:
+  struct OpenFile {
+    std::string path;
+    bool changed = false;
+  };
+  std::map<int, OpenFile> open_;
+};
+
+}  // namespace k1804

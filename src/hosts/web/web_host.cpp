@@ -1,0 +1,199 @@
+// The page host (Emscripten).
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "platform/cp866.h"
+
+namespace k1804 {
+namespace {
+
+// The PC's cursor changes every 16 frames (about 267 ms), the blinking
+// characters at half that rate.
+constexpr int kCursorPhaseMs = 267;
+constexpr int kBlinkPhaseMs = 2 * kCursorPhaseMs;
+constexpr double kLookIntervalMs = 1;
+// During a run the page gets the processor back (to draw, to take keys)
+// about 60 times a second.
+constexpr double kFrameIntervalMs = 16;
+constexpr int kWakeUpCapMs = 250;
+// Character 7: the BIOS bell.
+constexpr int kBellHz = 896, kBellMs = 250;
+
+// 0xRRGGBB as the canvas's R G B A bytes in one little-endian word.
+constexpr uint32_t CanvasWord(uint32_t rgb) {
+  return 0xFF000000u | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+constexpr std::array<uint32_t, 16> CanvasPalette() {
+  std::array<uint32_t, 16> words{};
+  for (size_t i = 0; i < 16; ++i) words[i] = CanvasWord(kVgaPalette[i]);
+  return words;
+}
+constexpr std::array<uint32_t, 16> kCanvasPalette = CanvasPalette();
+
+double Now() { return emscripten_get_now(); }
+
+}  // namespace
+}  // namespace k1804
+
+// The page's side (web/page.js) of the host.
+EM_JS(void, k1804_page_present, (const void* pixels, int width, int height), {
+  Module.k1804Page.present(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+});
+EM_JS(void, k1804_page_beep, (int hz, int ms), { Module.k1804Page.beep(hz, ms); });
+EM_JS(void, k1804_page_ended, (), { Module.k1804Page.ended(); });
+// Sleeps until a key arrives or the time is up.
+EM_ASYNC_JS(void, k1804_page_wait, (int ms), { await Module.k1804Page.waitForKey(ms); });
+// Lets the browser run its pending work (events, drawing) and comes back.
+EM_ASYNC_JS(void, k1804_page_yield, (), { await Module.k1804Page.yieldToBrowser(); });
+
+namespace k1804 {
+
+WebHost::WebHost() { rgba_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0); }
+
+bool WebHost::CursorPhase() const { return static_cast<long long>(Now() / kCursorPhaseMs) % 2 == 0; }
+
+bool WebHost::BlinkPhase() const { return static_cast<long long>(Now() / kBlinkPhaseMs) % 2 == 0; }
+
+int WebHost::MillisecondsToNextPhase() const {
+  return kCursorPhaseMs - static_cast<int>(static_cast<long long>(Now()) % kCursorPhaseMs) + 1;
+}
+
+bool WebHost::NeedsRedraw() const {
+  if (!drawnValid_ || graphics_ != drawnGraphics_) return true;
+  if (graphics_) return frame_ && frame_->pixels != drawnFrame_.pixels;
+  if (!screen_) return false;
+  if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
+      screen_->cursorColumn != drawnText_.cursorColumn || screen_->cursorRow != drawnText_.cursorRow)
+    return true;
+  return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
+}
+
+void WebHost::Redraw() {
+  int width = kTextImageWidth, height = kTextImageHeight;
+  if (graphics_) {
+    width = kGraphicsWidth;
+    height = kGraphicsHeight;
+    if (frame_) {
+      std::transform(frame_->pixels.begin(), frame_->pixels.end(), rgba_.begin(),
+                     [](uint8_t colour) { return kCanvasPalette[colour & 15]; });
+      drawnFrame_.pixels = frame_->pixels;
+    }
+  } else {
+    drawnCursorPhase_ = CursorPhase();
+    drawnBlinkPhase_ = BlinkPhase();
+    if (screen_) {
+      TextRenderOptions options;
+      options.drawCursor = drawnCursorPhase_;
+      options.blinkingVisible = drawnBlinkPhase_;
+      RenderTextScreen(*screen_, textImage_, options);
+      drawnText_ = *screen_;
+    } else {
+      textImage_.pixels.fill(0);
+    }
+    std::transform(textImage_.pixels.begin(), textImage_.pixels.end(), rgba_.begin(),
+                   [](uint8_t colour) { return kCanvasPalette[colour & 15]; });
+  }
+  drawnGraphics_ = graphics_;
+  drawnValid_ = true;
+  k1804_page_present(rgba_.data(), width, height);
+}
+
+void WebHost::ShowText(const TextScreen& screen) {
+  screen_ = &screen;
+  if (!graphics_ && NeedsRedraw()) Redraw();
+}
+
+bool WebHost::EnterGraphics() {
+  graphics_ = true;
+  drawnValid_ = false;
+  return true;
+}
+
+void WebHost::ShowGraphics(const Framebuffer& frame) {
+  frame_ = &frame;
+  if (graphics_ && NeedsRedraw()) Redraw();
+}
+
+void WebHost::LeaveGraphics() {
+  graphics_ = false;
+  drawnValid_ = false;
+}
+
+void WebHost::TakeKeys(KeyQueue& keys) {
+  while (!inbox_.Empty()) keys.PushByte(inbox_.Pop());
+}
+
+void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
+  double now = Now();
+  if (timeout.count() <= 0) {
+    // Once per machine cycle during a run: look at most once a millisecond;
+    // about 60 times a second draw and let the browser deliver its events.
+    if (now - lastLook_ < kLookIntervalMs) return;
+    lastLook_ = now;
+    if (now - lastYield_ >= kFrameIntervalMs) {
+      if (NeedsRedraw()) Redraw();
+      k1804_page_yield();
+      lastYield_ = Now();
+    }
+    TakeKeys(keys);
+    return;
+  }
+  const bool forever = timeout == kWaitForever;
+  const double deadline = forever ? 0 : now + static_cast<double>(timeout.count());
+  for (;;) {
+    TakeKeys(keys);
+    if (NeedsRedraw()) Redraw();
+    if (!keys.Empty()) break;
+    now = Now();
+    if (!forever && now >= deadline) break;
+    int waitMs = std::min(MillisecondsToNextPhase(), kWakeUpCapMs);
+    if (!forever) waitMs = std::min(waitMs, static_cast<int>(deadline - now) + 1);
+    k1804_page_wait(waitMs);
+  }
+  lastLook_ = lastYield_ = Now();
+}
+
+void WebHost::Beep(int hz, int ms) {
+  sounds_.push_back(" " + std::to_string(hz) + "/" + std::to_string(ms));
+  k1804_page_beep(hz, ms);
+}
+
+void WebHost::Bell() {
+  sounds_.push_back(" bell");
+  k1804_page_beep(kBellHz, kBellMs);
+}
+
+void WebHost::EndSession(const TextScreen& finalScreen) {
+  ShowText(finalScreen);
+  k1804_page_ended();
+}
+
+std::string WebScreenDump(const TextScreen& screen, const WebHost& host) {
+  std::string out;
+  for (const auto& row : screen.cells) {
+    for (const Cell& cell : row) AppendUtf8(out, Cp866ToUnicode(cell.character));
+    out += '\n';
+  }
+  out += '\n';
+  static const char hex[] = "0123456789ABCDEF";
+  for (const auto& row : screen.cells) {
+    for (const Cell& cell : row) {
+      out += hex[cell.attribute >> 4];
+      out += hex[cell.attribute & 15];
+    }
+    out += '\n';
+  }
+  out += "cursor " + std::to_string(screen.cursorColumn + 1) + " " +
+         std::to_string(screen.cursorRow + 1) + (screen.cursorVisible ? " on" : " off") + "\n";
+  out += "beeps";
+  for (const std::string& s : host.sounds()) out += s;
+  out += "\n";
+  out += host.graphicsMode() ? "mode graphics\n" : "mode text\n";
+  return out;
+}
+
+}  // namespace k1804

@@ -1,0 +1,66 @@
+#pragma once
+// The page host: the text screen and the diagrams drawn on the page's canvas,
+// keys from the page, the speaker through Web Audio. The program's blocking
+// waits sleep here (Asyncify), so that the browser keeps running meanwhile.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/framebuffer.h"
+#include "platform/host.h"
+#include "platform/text_image.h"
+
+namespace k1804 {
+
+class WebHost final : public Host {
+ public:
+  WebHost();
+  void ShowText(const TextScreen& screen) override;
+  bool EnterGraphics() override;
+  void ShowGraphics(const Framebuffer& frame) override;
+  void LeaveGraphics() override;
+  void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
+  void Beep(int hz, int ms) override;
+  void Bell() override;
+  int PollInterval() const override { return 64; }
+  void EndSession(const TextScreen& finalScreen) override;
+
+  // Keys that the page delivered and the program has not taken yet.
+  KeyQueue& inbox() { return inbox_; }
+  // " 100/30", " bell", … in order, as the script host records them.
+  const std::vector<std::string>& sounds() const { return sounds_; }
+  bool graphicsMode() const { return graphics_; }
+
+ private:
+  bool CursorPhase() const;
+  bool BlinkPhase() const;
+  int MillisecondsToNextPhase() const;
+  bool NeedsRedraw() const;
+  void Redraw();
+  void TakeKeys(KeyQueue& keys);
+
+  bool graphics_ = false;
+  const TextScreen* screen_ = nullptr;
+  const Framebuffer* frame_ = nullptr;
+
+  // What the canvas shows, to tell whether a redraw would change anything.
+  TextScreen drawnText_;
+  Framebuffer drawnFrame_;
+  bool drawnGraphics_ = false;
+  bool drawnCursorPhase_ = false;
+  bool drawnBlinkPhase_ = false;
+  bool drawnValid_ = false;
+
+  TextImage textImage_;
+  std::vector<uint32_t> rgba_;  // the canvas's pixels, R G B A bytes
+  KeyQueue inbox_;
+  std::vector<std::string> sounds_;
+  double lastLook_ = 0;   // ms, the page's clock
+  double lastYield_ = 0;
+};
+
+// The dump of window.k1804.dump(): the script host's screen dump, taken from
+// the screen as it stands.
+std::string WebScreenDump(const TextScreen& screen, const WebHost& host);
+
+}  // namespace k1804
