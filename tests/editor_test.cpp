@@ -149,7 +149,7 @@ TEST(Editor, ContextHelpTopicByColumn) {
   for (const Case& c : {Case{15, 2}, Case{18, 2}, Case{19, 0}, Case{20, 3}, Case{24, 0},
                         Case{25, 5}, Case{26, 4}, Case{28, 4}, Case{30, 5}, Case{31, 6},
                         Case{35, 7}, Case{38, 7}, Case{40, 8}, Case{45, 9}, Case{53, 10}}) {
-    EXPECT_EQ(ContextHelpFor(c.column).topic, c.topic) << c.column;
+    EXPECT_EQ(ContextHelpFor(c.column), c.topic) << c.column;
   }
 }
 

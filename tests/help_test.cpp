@@ -93,6 +93,21 @@ TEST(Help, WindowPlacementFrameAndTitle) {
   }
 }
 
+// Each page carries the size of its window: shown by its topic alone it gets
+// the window its callers always gave it.
+TEST(Help, EachPageOpensItsOwnWindow) {
+  for (const Placement& w : kPlacements) {
+    if (w.topic < 1 || w.topic > 11) continue;
+    SCOPED_TRACE("topic " + std::to_string(w.topic));
+    DialogSession s;
+    ASSERT_TRUE(s.Run("Space", [&](Program& p) { ShowHelp(p, w.topic); }));
+    ASSERT_FALSE(s.host.shown.empty());
+    const TextScreen& shown = s.host.lastShown();
+    EXPECT_EQ(shown.at(w.x1 - 1, w.y1 - 1), (Cell{201, 0x0F}));
+    EXPECT_EQ(shown.at(w.x2 - 1, w.y2 - 1), (Cell{188, 0x0F}));
+  }
+}
+
 TEST(Help, TopicsOutsideTheRangeShowAnEmptyWindow) {
   for (int topic : {0, 12}) {
     DialogSession s;

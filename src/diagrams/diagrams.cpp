@@ -6,6 +6,7 @@
 
 #include "diagrams/diagram_drawing.h"
 #include "platform/cp866.h"
+#include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
 #include "simulator/run_control.h"
 
@@ -59,7 +60,7 @@ bool MarkerBelongsOnScreen(const RunControl& run) { return !(run.EditedSinceStar
 void RedrawMainScreenFields(Program& p) {
   WhiteOnBackground(p);
   ShowStatusPanels(p);
-  WriteAtCursor(p, p.editor.GridLeft + 52, p.editor.GridTop - 2, Cp866("   пошаговый   "));
+  WriteAtCursor(p, layout::kRunMode.column, layout::kRunMode.row, Cp866("   пошаговый   "));
   ShowRunStatus(p);
   if (MarkerBelongsOnScreen(p.run)) DrawMarker(p);
 }
@@ -67,8 +68,9 @@ void RedrawMainScreenFields(Program& p) {
 // The two cells of the current-address marker, at the grid row of MicroCounter.
 using MarkerCells = std::array<Cell, 2>;
 Cell* MarkerPlace(Program& p) {
+  // The cell array is 0-based, the marker's position 1-based.
   auto& row = p.console.screen().cells[p.editor.GridTop + p.machine.MicroCounter - 1];
-  return &row[p.editor.GridLeft - 3];
+  return &row[p.editor.GridLeft + layout::kMarkerOffset - 1];
 }
 MarkerCells ReadMarkerCells(Program& p) { return {MarkerPlace(p)[0], MarkerPlace(p)[1]}; }
 void WriteMarkerCells(Program& p, const MarkerCells& cells) {

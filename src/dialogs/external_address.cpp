@@ -3,6 +3,7 @@
 #include "dialogs/menu.h"
 #include "dialogs/window_style.h"
 #include "platform/cp866.h"
+#include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
 
@@ -74,7 +75,7 @@ void AskExternalAddress(Program& p) {
   if (closingKey == key::Esc) p.run.ExternalAddressBits.fill(0);
   SetExternalAddress(p, p.run.ExternalAddressBits);
   // The digits of the start-address panel, in the caller's colours.
-  console.MoveCursor(75, y1 - 1);
+  console.MoveCursor(layout::kStartAddressDigits.column, layout::kStartAddressDigits.row);
   console.WriteText(AddressDigits(p.run));
   if (!p.run.RunStarted) m.MicroCounter = m.ExternalAddress;
   FlushKeyboard(console);

@@ -165,12 +165,14 @@ constexpr std::string_view kTopic11[] = {
 struct HelpPage {
   std::span<const std::string_view> rows;
   bool lastRowEndsLine;  // false: the page fills its window, no scrolling
+  int width, height;     // what the window is sized from
 };
 
 constexpr HelpPage kPages[] = {
-    {kTopic1, true},   {kTopic2, false}, {kTopic3, false}, {kTopic4, false},
-    {kTopic5, false},  {kTopic6, false}, {kTopic7, false}, {kTopic8, true},
-    {kTopic9, true},   {kTopic10, true}, {kTopic11, false},
+    {kTopic1, true, 44, 9},    {kTopic2, false, 50, 2},  {kTopic3, false, 64, 18},
+    {kTopic4, false, 36, 10},  {kTopic5, false, 77, 6},  {kTopic6, false, 22, 10},
+    {kTopic7, false, 25, 10},  {kTopic8, true, 50, 2},   {kTopic9, true, 50, 2},
+    {kTopic10, true, 30, 2},   {kTopic11, false, 68, 19},
 };
 
 void WriteHelpPage(Console& console, int topic) {
@@ -188,6 +190,12 @@ void WriteHelpPage(Console& console, int topic) {
 }
 
 }  // namespace
+
+void ShowHelp(Program& p, int topic) {
+  if (topic < 1 || topic > static_cast<int>(std::size(kPages))) return;
+  const HelpPage& page = kPages[topic - 1];
+  ShowHelp(p, topic, page.width, page.height);
+}
 
 void ShowHelp(Program& p, int topic, int width, int height) {
   static const std::string title = Cp866(" ПОДСКАЗКА ");

@@ -49,7 +49,7 @@ void RunItem(Program& p, int item) {
       AskExternalAddress(p);
       break;
     case 2:
-      ShowHelp(p, 11, 68, 19);
+      ShowHelp(p, kHelpOverview);
       break;
     case 3:
       ResetData(p);

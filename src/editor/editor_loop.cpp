@@ -8,6 +8,7 @@
 #include "main_screen/grid.h"
 #include "files/file_commands.h"
 #include "platform/cp866.h"
+#include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
 #include "simulator/reset.h"
 #include "simulator/run_control.h"
@@ -76,7 +77,7 @@ void ToggleRunMode(Program& p) {
   RunControl& run = p.run;
   run.RunMode = run.RunMode == RunModeKind::Step ? RunModeKind::Automatic : RunModeKind::Step;
   SetMainColors(p);
-  p.console.MoveCursor(p.editor.GridLeft + 52, p.editor.GridTop - 2);
+  p.console.MoveCursor(layout::kRunMode.column, layout::kRunMode.row);
   p.console.WriteText(run.RunMode == RunModeKind::Step ? step : automatic);
 }
 
@@ -123,12 +124,12 @@ void ExtendedKey(Program& p) {
       e.CursorOffset = 2;
       break;
     case scan::F1: {
-      const HelpChoice help = ContextHelpFor(e.GridLeft + e.CursorOffset);
-      if (help.topic != 0) ShowHelp(p, help.topic, help.width, help.height);
+      const int topic = ContextHelpFor(e.GridLeft + e.CursorOffset);
+      if (topic != 0) ShowHelp(p, topic);
       break;
     }
     case scan::CtrlF1:
-      ShowHelp(p, 1, 44, 9);
+      ShowHelp(p, kHelpEditorKeys);
       break;
     case scan::F2:
       if (FindLastUsedRow(p.store)) {
@@ -183,7 +184,7 @@ void RefreshAfterKey(Program& p) {
     EraseMarker(p);
   }
   SetMainColors(p);
-  p.console.MoveCursor(e.GridLeft + 51, e.GridTop - 5);
+  p.console.MoveCursor(layout::kFileName.column, layout::kFileName.row);
   if (p.files.FileUnnamed) {
     p.console.WriteText("noname00.k04");
   } else {
@@ -207,17 +208,17 @@ uint8_t ReadEditorKey(Console& console) {
 
 }  // namespace
 
-HelpChoice ContextHelpFor(int column) {
-  if (column >= 15 && column <= 18) return {2, 50, 2};
-  if (column >= 20 && column <= 23) return {3, 64, 18};
-  if (column == 25 || column == 30) return {5, 77, 6};
-  if (column >= 26 && column <= 28) return {4, 36, 10};
-  if (column >= 31 && column <= 33) return {6, 22, 10};
-  if (column >= 35 && column <= 38) return {7, 25, 10};
-  if (column >= 40 && column <= 43) return {8, 50, 2};
-  if (column >= 45 && column <= 48) return {9, 50, 2};
-  if (column >= 50 && column <= 53) return {10, 30, 2};
-  return {};
+int ContextHelpFor(int column) {
+  if (column >= 15 && column <= 18) return 2;
+  if (column >= 20 && column <= 23) return 3;
+  if (column == 25 || column == 30) return 5;
+  if (column >= 26 && column <= 28) return 4;
+  if (column >= 31 && column <= 33) return 6;
+  if (column >= 35 && column <= 38) return 7;
+  if (column >= 40 && column <= 43) return 8;
+  if (column >= 45 && column <= 48) return 9;
+  if (column >= 50 && column <= 53) return 10;
+  return 0;
 }
 
 void RunEditorLoop(Program& p) {

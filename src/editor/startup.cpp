@@ -16,7 +16,7 @@ void StartUp(Program& p) {
   p.console.ClearTextWindow();
   DrawTitleAndKeyBar(p);
   FlushKeyboard(p.console);
-  ShowHelp(p, 11, 68, 19);
+  ShowHelp(p, kHelpOverview);
   FlushKeyboard(p.console);
   DrawMainScreenBody(p);
   ResetMachine(p, true);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp866.h"
+#include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
 
 namespace k1804 {
@@ -51,13 +52,13 @@ void WriteGridRows(Program& p) {
 }
 
 void WritePanels(Program& p) {
-  p.console.MoveCursor(58, 9);
+  p.console.MoveCursor(layout::kStartAddressCaption.column, layout::kStartAddressCaption.row);
   p.console.WriteText(Cp866("Начальный адрес: 0000"));
   const std::array<const char*, 6> panels = {
       "0000  A3  A2  A1  A0 ", "0000  Y3  Y2  Y1  Y0 ", "0000  CY  OVR F3  Z  ",
       "0000  cy  ovr f3  z  ", "0000  PQ3 PQ0 PR3 PR0", "0000  y3  y2  y1  y0 "};
   for (int i = 0; i < 6; ++i) {
-    p.console.MoveCursor(58, 12 + i);
+    p.console.MoveCursor(layout::kPanels.column, layout::kPanels.row + i);
     p.console.WriteText(panels[i]);
   }
 }
@@ -89,8 +90,8 @@ void DrawMainScreenBody(Program& p) {
   WriteGridRows(p);
   WritePanels(p);
   for (const FrameBox& f : kFrames) DrawFrame(p.console, f.x1, f.y1, f.x2, f.y2, FrameSingle, kRaisedFrame);
-  p.editor.GridLeft = 13;
-  p.editor.GridTop = 8;
+  p.editor.GridLeft = layout::kGridLeft;
+  p.editor.GridTop = layout::kGridTop;
 }
 
 std::string ReleaseNotice() {

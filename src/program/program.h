@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "program/file_state.h"
 #include "run/simulation.h"
+#include "screen/main_screen_layout.h"
 #include "screen/windows.h"
 
 namespace k1804 {
@@ -19,8 +20,8 @@ struct EditorState {
   uint8_t CursorOffset = 40;
   uint8_t LastKey = 0;
   uint8_t ScreenBackground = 2;
-  int GridLeft = 13;
-  int GridTop = 8;
+  int GridLeft = layout::kGridLeft;
+  int GridTop = layout::kGridTop;
 };
 
 // store, machine, pathMarks and run come from Simulation, so that the rules of

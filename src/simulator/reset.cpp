@@ -2,6 +2,7 @@
 
 #include "platform/cp866.h"
 #include "run/run_rules.h"
+#include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
 #include "simulator/run_control.h"
 
@@ -11,9 +12,9 @@ namespace {
 void ShowFreshModeAndStartAddress(Program& p) {
   static const std::string automatic = Cp866("автоматический ");
   SetColors(p.console, color::White, p.editor.ScreenBackground);
-  p.console.MoveCursor(p.editor.GridLeft + 52, p.editor.GridTop - 2);
+  p.console.MoveCursor(layout::kRunMode.column, layout::kRunMode.row);
   p.console.WriteText(automatic);
-  p.console.MoveCursor(p.editor.GridLeft + 62, p.editor.GridTop + 1);
+  p.console.MoveCursor(layout::kStartAddressDigits.column, layout::kStartAddressDigits.row);
   p.console.WriteText("0000");
 }
 
@@ -32,7 +33,7 @@ void ResetMachine(Program& p, bool full) {
     EraseMarker(p);  // at the row MicroCounter held before the reset
     ResetMachineData(p, !p.files.FileUnnamed);
   }
-  WriteStatusLine(p, std::string(20, ' '));
+  WriteStatusLine(p, std::string(layout::kStatusWidth, ' '));
 }
 
 }  // namespace k1804

@@ -5,18 +5,23 @@
 #include "machine/cycle.h"
 #include "platform/cp866.h"
 #include "run/run_rules.h"
+#include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
 #include "simulator/reset.h"
 
 namespace k1804 {
 namespace {
 
-const std::string kBlankStatus(20, ' ');
+const std::string kBlankStatus(layout::kStatusWidth, ' ');
 
 void WriteAtCursor(Program& p, int column, int row, std::string_view text) {
   p.console.MoveCursor(column, row);
   p.console.WriteText(text);
 }
+void WriteAtCursor(Program& p, layout::Position at, std::string_view text) {
+  WriteAtCursor(p, at.column, at.row, text);
+}
+int MarkerColumn(const Program& p) { return p.editor.GridLeft + layout::kMarkerOffset; }
 
 // The fresh start of a run; false when the start was cancelled.
 bool StartAfresh(Program& p) {
@@ -86,16 +91,16 @@ std::string_view StatusEditingText() {
   return t;
 }
 
-void WriteStatusLine(Program& p, std::string_view text) { WriteAtCursor(p, 58, 23, text); }
+void WriteStatusLine(Program& p, std::string_view text) { WriteAtCursor(p, layout::kStatusLine, text); }
 
 void DrawMarker(Program& p) {
   static const char marker[] = {static_cast<char>(205), 16};
-  WriteAtCursor(p, p.editor.GridLeft - 2, p.editor.GridTop + p.machine.MicroCounter,
+  WriteAtCursor(p, MarkerColumn(p), p.editor.GridTop + p.machine.MicroCounter,
                 std::string_view(marker, 2));
 }
 
 void EraseMarker(Program& p) {
-  WriteAtCursor(p, p.editor.GridLeft - 2, p.editor.GridTop + p.machine.MicroCounter, "  ");
+  WriteAtCursor(p, MarkerColumn(p), p.editor.GridTop + p.machine.MicroCounter, "  ");
 }
 
 void RunMicroprogram(Program& p) {
@@ -104,7 +109,7 @@ void RunMicroprogram(Program& p) {
   RepeatedWrite blankStatus;
   std::array<RepeatedWrite, kAddresses> erasedMarker;
   for (;;) {
-    blankStatus.At(p.console, 58, 23, kBlankStatus);
+    blankStatus.At(p.console, layout::kStatusLine.column, layout::kStatusLine.row, kBlankStatus);
     BeginCycle(m, p.pathMarks, p.store);
     if (p.console.KeyPressed()) {
       p.editor.LastKey = p.console.ReadKey();
@@ -115,8 +120,8 @@ void RunMicroprogram(Program& p) {
     }
     // The marker row is that of MicroCounter, which the ALU step leaves alone.
     if (m.MicroCounter < kAddresses)
-      erasedMarker[m.MicroCounter].At(p.console, p.editor.GridLeft - 2,
-                                      p.editor.GridTop + m.MicroCounter, "  ");
+      erasedMarker[m.MicroCounter].At(p.console, MarkerColumn(p), p.editor.GridTop + m.MicroCounter,
+                                      "  ");
     else
       EraseMarker(p);
     FinishCycle(m, p.pathMarks);
@@ -145,14 +150,15 @@ void ShowStatusPanels(Program& p) {
     for (uint8_t b : bits) s += static_cast<char>('0' + (b & 1));
     return s;
   };
-  WriteAtCursor(p, 58, 12, ToBinaryText(m.MicroCounter, 4));
-  WriteAtCursor(p, 58, 13, ToBinaryText(m.Y, 4));
-  WriteAtCursor(p, 58, 14, digits({m.CY, m.OVR, m.F3, m.Z}));
-  WriteAtCursor(p, 58, 15,
+  using namespace layout;
+  WriteAtCursor(p, PanelDigits(PanelMicroCounter), ToBinaryText(m.MicroCounter, 4));
+  WriteAtCursor(p, PanelDigits(PanelY), ToBinaryText(m.Y, 4));
+  WriteAtCursor(p, PanelDigits(PanelFlags), digits({m.CY, m.OVR, m.F3, m.Z}));
+  WriteAtCursor(p, PanelDigits(PanelLatch),
                 digits({m.StatusLatch[LatchCY], m.StatusLatch[LatchOVR], m.StatusLatch[LatchF3],
                         m.StatusLatch[LatchZ]}));
-  WriteAtCursor(p, 58, 16, digits({m.PQ3, m.PQ0, m.PR3, m.PR0}));
-  WriteAtCursor(p, 58, 17, ToBinaryText(m.YLatch, 4));
+  WriteAtCursor(p, PanelDigits(PanelShiftLines), digits({m.PQ3, m.PQ0, m.PR3, m.PR0}));
+  WriteAtCursor(p, PanelDigits(PanelYLatch), ToBinaryText(m.YLatch, 4));
 }
 
 }  // namespace k1804

@@ -16,7 +16,7 @@ std::string_view StatusEditingText();     // "Режим редактирова�
 void RunMicroprogram(Program& p);
 void ShowRunStatus(Program& p);
 void ShowStatusPanels(Program& p);
-// The 20-character field at column 58, row 23, in the current colours.
+// The 20-character status field (layout::kStatusLine), in the current colours.
 void WriteStatusLine(Program& p, std::string_view text);
 // The current-address marker at the grid row of MicroCounter.
 void DrawMarker(Program& p);
