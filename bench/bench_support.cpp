@@ -20,9 +20,10 @@
 #include <random>
 #include <stdexcept>
 
+#include "lean_cycle.h"
+#include "machine/cycle.h"
 #include "machine/k04_format.h"
 #include "run/batch_run.h"
-#include "machine/cycle.h"
 
 extern char** environ;
 
@@ -107,6 +108,14 @@ double BareLoopRate(uint64_t cycles) {
   return double(cycles) / seconds;
 }
 
+double LeanLoopRate(uint64_t cycles) {
+  const auto rows = Predecode(LoopingProgram());
+  LeanMachine m;
+  const Clock::time_point start = Clock::now();
+  LeanRun(m, rows, cycles);
+  return double(cycles) / Seconds(Clock::now() - start);
+}
+
 double FormattingRate(uint64_t cycles) {
   auto p = Load(LoopingProgram());
   std::string buffer;
@@ -180,6 +189,15 @@ ChildExit RunQuietly(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_destroy(&actions);
   if (failed) throw std::runtime_error(std::string("cannot start k1804: ") + std::strerror(failed));
   return Reap(pid);
+}
+
+double RunCommandRate(const std::string& file, uint64_t cycles, bool trace) {
+  std::vector<std::string> arguments = {"run", file, "--max-cycles", std::to_string(cycles)};
+  if (trace) arguments.push_back("--trace");
+  const Clock::time_point start = Clock::now();
+  const ChildExit exit = RunQuietly(arguments);
+  if (!WIFEXITED(exit.status) || WEXITSTATUS(exit.status) != 0) return -1;
+  return double(cycles) / Seconds(exit.at - start);
 }
 
 TerminalChild::TerminalChild(const std::filesystem::path& workingDirectory,

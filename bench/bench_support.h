@@ -41,6 +41,9 @@ class PinnedToThisCpu {
 // The bare cycle loop (BeginCycle, FinishCycle) over the looping program for
 // the given number of cycles; cycles per second.
 double BareLoopRate(uint64_t cycles);
+// The lean loop of lean_cycle.h over the same program, rows decoded once,
+// in one batch: the reference of the cycle's speed.
+double LeanLoopRate(uint64_t cycles);
 // The same with each cycle's trace line formatted into a buffer that is
 // emptied now and then, nothing written: lines per second.
 double FormattingRate(uint64_t cycles);
@@ -84,6 +87,10 @@ struct ChildExit {
 
 // Runs k1804 with the arguments, its output to /dev/null; returns how it ended.
 ChildExit RunQuietly(const std::vector<std::string>& arguments);
+
+// `k1804 run FILE --max-cycles N` (with --trace when asked), timed from the
+// start to the exit: cycles per second, or a negative value when it failed.
+double RunCommandRate(const std::string& file, uint64_t cycles, bool trace = false);
 
 // k1804 --ui terminal in a child on a pseudo-terminal of 80x25.
 class TerminalChild {

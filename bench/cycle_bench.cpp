@@ -19,32 +19,35 @@ using bench::FinishingProgram;
 using bench::Load;
 using bench::LoopingProgram;
 using bench::LeanCycle;
+using bench::LeanRun;
 using bench::LeanMachine;
 using bench::Predecode;
 using bench::Row;
 
 // --- the benchmarks ---
 
+// Batches of cycles: each iteration runs kBatch of them, and only the state
+// after a batch is hidden from the optimiser.
+constexpr int kBatch = 1000;
+
 void BM_Cycle_Looping(benchmark::State& state) {
   auto p = Load(LoopingProgram());
   for (auto _ : state) {
-    BeginCycle(p->machine, p->pathMarks, p->store);
-    FinishCycle(p->machine, p->pathMarks);
+    for (int i = 0; i < kBatch; ++i) {
+      BeginCycle(p->machine, p->pathMarks, p->store);
+      FinishCycle(p->machine, p->pathMarks);
+    }
+    benchmark::DoNotOptimize(p->machine);
   }
-  benchmark::DoNotOptimize(p->machine);
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_Cycle_Looping);
 
 void BM_Lean_Looping(benchmark::State& state) {
   const auto rows = Predecode(LoopingProgram());
   LeanMachine m;
-  for (auto _ : state) {
-    LeanCycle(m, rows);
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(m);
-  state.SetItemsProcessed(state.iterations());
+  for (auto _ : state) LeanRun(m, rows, kBatch);
+  state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_Lean_Looping);
 

@@ -1,6 +1,12 @@
 #pragma once
 // The reference of the cycle benchmarks: the same cycle as the simulator's,
-// written lean, over rows decoded once beforehand.
+// written lean, over rows decoded once beforehand, the machine held in locals
+// for a whole batch of cycles. Only the state after the batch is shown to the
+// optimiser, once: nothing is clobbered per cycle, so the compiler may keep
+// the state in registers and drop what no later cycle reads, as it may for
+// any loop of ours.
+#include <benchmark/benchmark.h>
+
 #include <array>
 #include <cstdint>
 
@@ -32,7 +38,7 @@ inline std::array<LeanRow, 16> Predecode(const std::array<Row, 16>& rows) {
   return lean;
 }
 
-inline void LeanCycle(LeanMachine& m, const std::array<LeanRow, 16>& rows) {
+[[gnu::always_inline]] inline void LeanCycle(LeanMachine& m, const std::array<LeanRow, 16>& rows) {
   m.marks = 0;
   if ((0x6EEu >> m.CA) & 1u) {
     m.lZ = m.Z, m.lF3 = m.F3, m.lOVR = m.OVR, m.lCY = m.CY;
@@ -154,6 +160,16 @@ inline void LeanCycle(LeanMachine& m, const std::array<LeanRow, 16>& rows) {
     default: branchIf(m.lCY); break;
   }
   m.MC = uint8_t(next > 15 ? 0 : next);
+}
+
+// A batch of cycles on a copy of the machine in locals; the state after the
+// last is hidden from the optimiser and stored back.
+inline void LeanRun(LeanMachine& machine, const std::array<LeanRow, 16>& rows, uint64_t cycles) {
+  const std::array<LeanRow, 16> decoded = rows;
+  LeanMachine m = machine;
+  for (uint64_t i = 0; i < cycles; ++i) LeanCycle(m, decoded);
+  benchmark::DoNotOptimize(m);
+  machine = m;
 }
 
 }  // namespace k1804::bench

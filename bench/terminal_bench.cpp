@@ -100,11 +100,13 @@ void PrepareMainScreen(Program& p) {
 }
 
 // F6 F6, the run for the given milliseconds, Esc: RunMicroprogram with the
-// terminal host reading the keys from the pseudo-terminal, between two turns
-// of the bare cycle loop on the same CPU.
+// terminal host reading the keys from the pseudo-terminal, between two runs of
+// `k1804 run` on the same program and CPU.
 void BM_TerminalAutomaticRun(benchmark::State& state) {
   const auto runFor = std::chrono::milliseconds(state.range(0));
-  constexpr uint64_t kBareCycles = 10'000'000;
+  constexpr uint64_t kCommandCycles = 20'000'000;
+  ScratchDirectory directory;
+  const std::string file = WriteProgramFile(directory.path(), "loop.k04", LoopingProgram()).string();
   std::vector<double> rates, references, ratios;
   for (auto _ : state) {
     int master = -1, slave = -1;
@@ -131,7 +133,7 @@ void BM_TerminalAutomaticRun(benchmark::State& state) {
       auto p = std::make_unique<Program>(&counter);
       PrepareMainScreen(*p);
       const PinnedToThisCpu pinned;
-      const double before = BareLoopRate(kBareCycles);
+      const double before = RunCommandRate(file, kCommandCycles);
       WriteAll(master, Keys().f6);
       std::thread esc([&] {
         std::this_thread::sleep_for(runFor);
@@ -139,7 +141,7 @@ void BM_TerminalAutomaticRun(benchmark::State& state) {
       });
       RunMicroprogram(*p);
       esc.join();
-      const double after = BareLoopRate(kBareCycles);
+      const double after = RunCommandRate(file, kCommandCycles);
       rates.push_back(counter.CycleRate());
       references.push_back((before + after) / 2);
       ratios.push_back(rates.back() / references.back());
