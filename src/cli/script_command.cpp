@@ -1,6 +1,7 @@
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <memory>
 
 #include "cli/commands.h"
 #include "hosts/script/script_host.h"
@@ -15,15 +16,6 @@ struct ScriptOptions {
   std::string pngPath;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
-}
-
 bool WriteWholeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -31,20 +23,43 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+// The keys are read as they are typed, so that a script of any length costs
+// no memory; a text or a file that can be read twice is first checked whole,
+// so that a bad token anywhere stops the command before anything runs.
 int RunScriptCommand(const ScriptOptions& options) {
-  std::string keys = options.keys;
-  if (!options.keysFile.empty() && !ReadWholeFile(options.keysFile, keys)) {
-    std::cerr << "k1804 script: cannot read " << options.keysFile << "\n";
-    return 2;
-  }
-  std::vector<KeyToken> tokens;
+  std::ifstream file;
+  std::unique_ptr<KeyTokenReader> reader;
   try {
-    tokens = ParseKeyTokens(keys);
+    if (options.keysFile.empty()) {
+      KeyTokenReader whole(options.keys);
+      CheckKeyTokens(whole);
+      reader = std::make_unique<KeyTokenReader>(options.keys);
+    } else {
+      std::error_code ec;
+      if (std::filesystem::is_directory(options.keysFile, ec) ||
+          (file.open(options.keysFile, std::ios::binary), !file)) {
+        std::cerr << "k1804 script: cannot read " << options.keysFile << "\n";
+        return 2;
+      }
+      if (std::filesystem::is_regular_file(options.keysFile, ec)) {
+        KeyTokenReader whole(file);
+        CheckKeyTokens(whole);
+        file.clear();
+        file.seekg(0);
+      }
+      reader = std::make_unique<KeyTokenReader>(file);
+    }
   } catch (const std::invalid_argument& e) {
     std::cerr << "k1804 script: " << e.what() << "\n";
     return 2;
   }
-  ScriptSession session = RunScript(std::move(tokens));
+  ScriptSession session;
+  try {
+    session = RunScript(std::move(reader));
+  } catch (const std::invalid_argument& e) {  // met on the way in a stream read once
+    std::cerr << "k1804 script: " << e.what() << "\n";
+    return 2;
+  }
   if (!options.screenPath.empty() && !WriteWholeFile(options.screenPath, session.Dump())) {
     std::cerr << "k1804 script: cannot write " << options.screenPath << "\n";
     return 2;

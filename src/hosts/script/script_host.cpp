@@ -1,6 +1,8 @@
 #include "hosts/script/script_host.h"
 
+#include <algorithm>
 #include <charconv>
+#include <istream>
 #include <map>
 #include <stdexcept>
 
@@ -35,18 +37,22 @@ const std::map<std::string_view, uint8_t>& PlainKeyNames() {
 }
 
 // A token as a message shows it, quoted: a long one (a file of megabytes
-// without a blank) cut to its beginning, with its length.
-std::string QuotedToken(std::string_view token) {
+// without a blank) cut to its beginning, with its length. `length` is the
+// whole token's when only its beginning is at hand.
+std::string QuotedToken(std::string_view token, size_t length) {
   constexpr size_t kShown = 40;
-  if (token.size() <= kShown) return "'" + std::string(token) + "'";
+  if (length <= kShown) return "'" + std::string(token) + "'";
   size_t cut = kShown;
   while (cut > 0 && (static_cast<uint8_t>(token[cut]) & 0xC0) == 0x80) --cut;  // not inside a letter
-  return "'" + std::string(token.substr(0, cut)) + "...' (" + std::to_string(token.size()) +
-         " bytes)";
+  return "'" + std::string(token.substr(0, cut)) + "...' (" + std::to_string(length) + " bytes)";
+}
+
+[[noreturn]] void BadToken(std::string_view token, std::string_view why, size_t length) {
+  throw std::invalid_argument("bad key token " + QuotedToken(token, length) + ": " + std::string(why));
 }
 
 [[noreturn]] void BadToken(std::string_view token, std::string_view why) {
-  throw std::invalid_argument("bad key token " + QuotedToken(token) + ": " + std::string(why));
+  BadToken(token, why, token.size());
 }
 
 long ParseNumber(std::string_view token, std::string_view digits, long max) {
@@ -57,24 +63,13 @@ long ParseNumber(std::string_view token, std::string_view digits, long max) {
   return value;
 }
 
-uint8_t CharacterByte(std::string_view token, char32_t cp) {
+uint8_t CharacterByte(std::string_view token, char32_t cp, size_t length) {
   const uint8_t b = UnicodeToCp866(cp);
-  if (b == 0 && cp != 0) BadToken(token, "no such character in code page 866");
+  if (b == 0 && cp != 0) BadToken(token, "no such character in code page 866", length);
   return b;
 }
 
-// A quoted text starting at text[pos] (the opening quote); returns its keys.
-void ParseQuotedText(std::string_view text, size_t& pos, std::vector<KeyToken>& out) {
-  const size_t start = pos++;
-  while (pos < text.size() && text[pos] != '"') {
-    if (text[pos] == '\\' && pos + 1 < text.size() && (text[pos + 1] == '"' || text[pos + 1] == '\\'))
-      ++pos;
-    const char32_t cp = DecodeUtf8(text, pos);
-    out.push_back({{CharacterByte(text.substr(start, pos - start), cp)}, 0});
-  }
-  if (pos >= text.size()) BadToken(text.substr(start), "unterminated text");
-  ++pos;  // closing quote
-}
+uint8_t CharacterByte(std::string_view token, char32_t cp) { return CharacterByte(token, cp, token.size()); }
 
 KeyToken ParseWord(std::string_view token) {
   if (auto it = ExtendedKeyNames().find(token); it != ExtendedKeyNames().end())
@@ -96,27 +91,108 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-std::vector<KeyToken> ParseKeyTokens(std::string_view text) {
-  std::vector<KeyToken> tokens;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    if (IsBlank(text[pos])) {
-      ++pos;
-      continue;
-    }
-    if (text[pos] == '"') {
-      ParseQuotedText(text, pos, tokens);
-      continue;
-    }
-    const size_t start = pos;
-    while (pos < text.size() && !IsBlank(text[pos])) ++pos;
-    tokens.push_back(ParseWord(text.substr(start, pos - start)));
+KeyTokenReader::KeyTokenReader(std::string_view text) : text_(text) {}
+
+KeyTokenReader::KeyTokenReader(std::istream& in) : in_(&in) {}
+
+bool KeyTokenReader::Ahead(size_t n) {
+  constexpr size_t kChunk = 1 << 16;
+  while (text_.size() - pos_ < n && in_) {
+    buffer_.erase(0, pos_);
+    pos_ = 0;
+    const size_t kept = buffer_.size();
+    buffer_.resize(kept + kChunk);
+    in_->read(buffer_.data() + kept, kChunk);
+    buffer_.resize(kept + static_cast<size_t>(in_->gcount()));
+    text_ = buffer_;
+    if (in_->bad()) throw std::invalid_argument("cannot read the keys");
+    if (!*in_) in_ = nullptr;  // at the end
   }
+  return text_.size() - pos_ >= n;
+}
+
+void KeyTokenReader::ReadWord(KeyToken& token) {
+  size_t length = 0;
+  while (Ahead(length + 1) && !IsBlank(text_[pos_ + length])) ++length;
+  token = ParseWord(text_.substr(pos_, length));
+  pos_ += length;
+}
+
+// One character of an open quote (its bytes all ahead), as a keystroke of its
+// code page 866 byte; \" and \\ stand for the second character.
+void KeyTokenReader::ReadQuotedCharacter(KeyToken& token) {
+  Ahead(1 + 4);  // a backslash and the longest UTF-8 sequence
+  const size_t from = pos_;
+  if (text_[pos_] == '\\' && pos_ + 1 < text_.size() && (text_[pos_ + 1] == '"' || text_[pos_ + 1] == '\\'))
+    ++pos_;
+  const char32_t cp = DecodeUtf8(text_, pos_);
+  constexpr size_t kKept = 80;  // more than a message shows
+  if (quoteStart_.size() < kKept) quoteStart_ += text_.substr(from, pos_ - from);
+  quoteLength_ += pos_ - from;
+  token = {{CharacterByte(quoteStart_, cp, quoteLength_)}, 0};
+}
+
+bool KeyTokenReader::Next(KeyToken& token) {
+  for (;;) {
+    if (!Ahead(1)) {
+      if (inQuote_) BadToken(quoteStart_, "unterminated text", quoteLength_);
+      return false;
+    }
+    const char c = text_[pos_];
+    if (inQuote_) {
+      if (c != '"') {
+        ReadQuotedCharacter(token);
+        return true;
+      }
+      ++pos_;
+      inQuote_ = false;
+    } else if (IsBlank(c)) {
+      ++pos_;
+    } else if (c == '"') {
+      ++pos_;
+      inQuote_ = true;
+      quoteStart_.assign(1, '"');
+      quoteLength_ = 1;
+    } else {
+      ReadWord(token);
+      return true;
+    }
+  }
+}
+
+std::vector<KeyToken> ParseKeyTokens(std::string_view text) {
+  KeyTokenReader reader(text);
+  std::vector<KeyToken> tokens;
+  for (KeyToken token; reader.Next(token);) tokens.push_back(std::move(token));
   return tokens;
+}
+
+void CheckKeyTokens(KeyTokenReader& reader) {
+  for (KeyToken token; reader.Next(token);) {
+  }
 }
 
 ScriptHost::ScriptHost(std::vector<KeyToken> tokens)
     : tokens_(std::move(tokens)), idleThreshold_(kDefaultIdlePolls) {}
+
+ScriptHost::ScriptHost(std::unique_ptr<KeyTokenReader> reader)
+    : reader_(std::move(reader)), idleThreshold_(kDefaultIdlePolls) {}
+
+const KeyToken* ScriptHost::Peek() const {
+  if (!reader_) return next_ < tokens_.size() ? &tokens_[next_] : nullptr;
+  if (!pendingRead_ && !readerDone_) {
+    pendingRead_ = reader_->Next(pending_);
+    readerDone_ = !pendingRead_;
+  }
+  return pendingRead_ ? &pending_ : nullptr;
+}
+
+void ScriptHost::Advance() const {
+  if (reader_)
+    pendingRead_ = false;
+  else
+    ++next_;
+}
 
 bool ScriptHost::EnterGraphics() {
   if (!graphicsAvailable_) return false;
@@ -126,12 +202,19 @@ bool ScriptHost::EnterGraphics() {
 
 void ScriptHost::LeaveGraphics() { graphics_ = false; }
 
+void ScriptHost::TakeIdleTokens() {
+  for (const KeyToken* t = Peek(); t && t->idlePolls > 0; t = Peek()) {
+    idleThreshold_ = t->idlePolls;
+    Advance();
+  }
+}
+
 bool ScriptHost::TypeNextKey(KeyQueue& keys) {
-  while (next_ < tokens_.size() && tokens_[next_].idlePolls > 0)
-    idleThreshold_ = tokens_[next_++].idlePolls;
-  if (next_ >= tokens_.size()) return false;
-  for (uint8_t b : tokens_[next_].bytes) keys.PushByte(b);
-  ++next_;
+  TakeIdleTokens();
+  const KeyToken* t = Peek();
+  if (!t) return false;
+  for (uint8_t b : t->bytes) keys.PushByte(b);
+  Advance();
   emptyPolls_ = 0;
   idleThreshold_ = kDefaultIdlePolls;
   return true;
@@ -144,14 +227,17 @@ void ScriptHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
     return;
   }
   ++emptyPolls_;
-  while (next_ < tokens_.size() && tokens_[next_].idlePolls > 0)
-    idleThreshold_ = tokens_[next_++].idlePolls;
+  TakeIdleTokens();
   if (emptyPolls_ < idleThreshold_) return;
   if (!TypeNextKey(keys)) throw ScriptExhausted{};
 }
 
 void ScriptHost::Beep(int hz, int ms) {
-  sounds_.push_back(" " + std::to_string(hz) + "/" + std::to_string(ms));
+  std::string sound(1, ' ');  // built piece by piece: GCC 12 at -O3 warns on " " + …
+  sound += std::to_string(hz);
+  sound += '/';
+  sound += std::to_string(ms);
+  sounds_.push_back(std::move(sound));
 }
 
 void ScriptHost::Bell() { sounds_.push_back(" bell"); }
@@ -181,9 +267,11 @@ std::string ScreenDump(const Program& p, const ScriptHost& host) {
   return out;
 }
 
-ScriptSession RunScript(std::vector<KeyToken> tokens) {
+namespace {
+
+ScriptSession RunScriptOn(std::unique_ptr<ScriptHost> host) {
   ScriptSession session;
-  session.host = std::make_unique<ScriptHost>(std::move(tokens));
+  session.host = std::move(host);
   session.program = std::make_unique<Program>(session.host.get());
   try {
     session.exitCode = RunProgram(*session.program);
@@ -193,6 +281,16 @@ ScriptSession RunScript(std::vector<KeyToken> tokens) {
   }
   session.program->console.SyncHardwareCursor();
   return session;
+}
+
+}  // namespace
+
+ScriptSession RunScript(std::vector<KeyToken> tokens) {
+  return RunScriptOn(std::make_unique<ScriptHost>(std::move(tokens)));
+}
+
+ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader) {
+  return RunScriptOn(std::make_unique<ScriptHost>(std::move(reader)));
 }
 
 ScriptSession RunScript(std::string_view keys) { return RunScript(ParseKeyTokens(keys)); }

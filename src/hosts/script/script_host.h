@@ -1,5 +1,6 @@
 #pragma once
 // The headless host: keys from a token list, sounds recorded, screens dumped.
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,13 +16,49 @@ struct KeyToken {
   long idlePolls = 0;          // > 0: an Idle:N token (no keystroke)
 };
 
-// Parses "F6 F6 Idle:1000 Esc \"text\" Byte:26 …"; throws std::invalid_argument
-// with a message naming the bad token.
+// Reads "F6 F6 Idle:1000 Esc \"text\" Byte:26 …" one token at a time, from a
+// text or from a stream read in chunks, holding no more than the token being
+// read: a script of millions of keys costs no memory.
+class KeyTokenReader {
+ public:
+  // The text must outlive the reader.
+  explicit KeyTokenReader(std::string_view text);
+  explicit KeyTokenReader(std::istream& in);
+  KeyTokenReader(const KeyTokenReader&) = delete;
+  KeyTokenReader& operator=(const KeyTokenReader&) = delete;
+
+  // The next token into `token`; false at the end. Throws std::invalid_argument
+  // with a message naming a bad token, or when the stream cannot be read.
+  bool Next(KeyToken& token);
+
+ private:
+  // Reads on until n bytes are ahead of pos_ or the text ends; whether they are.
+  bool Ahead(size_t n);
+  void ReadWord(KeyToken& token);
+  void ReadQuotedCharacter(KeyToken& token);
+
+  std::istream* in_ = nullptr;
+  std::string buffer_;  // what has been read from in_ and not yet passed
+  std::string_view text_;
+  size_t pos_ = 0;
+  bool inQuote_ = false;
+  std::string quoteStart_;  // the beginning of the open quote, for a message
+  size_t quoteLength_ = 0;  // and its whole length
+};
+
+// Parses a whole text into tokens; throws std::invalid_argument with a
+// message naming the bad token.
 std::vector<KeyToken> ParseKeyTokens(std::string_view text);
+
+// Reads the text to its end, keeping nothing: throws std::invalid_argument
+// as ParseKeyTokens does for the first bad token.
+void CheckKeyTokens(KeyTokenReader& reader);
 
 class ScriptHost : public Host {
  public:
   explicit ScriptHost(std::vector<KeyToken> tokens);
+  // Keys read as they are typed; the reader is the host's from now on.
+  explicit ScriptHost(std::unique_ptr<KeyTokenReader> reader);
   void ShowText(const TextScreen&) override {}
   bool EnterGraphics() override;
   void ShowGraphics(const Framebuffer&) override {}
@@ -34,15 +71,22 @@ class ScriptHost : public Host {
   // " 100/30", " bell", … in order.
   const std::vector<std::string>& sounds() const { return sounds_; }
   bool graphicsMode() const { return graphics_; }
-  bool tokensLeft() const { return next_ < tokens_.size(); }
+  bool tokensLeft() const { return Peek() != nullptr; }
   // Tests: make EnterGraphics fail, as on a machine without graphics.
   void SetGraphicsAvailable(bool available) { graphicsAvailable_ = available; }
 
  private:
   bool TypeNextKey(KeyQueue& keys);
+  void TakeIdleTokens();
+  // The next token, or nullptr when none is left.
+  const KeyToken* Peek() const;
+  void Advance() const;
 
-  std::vector<KeyToken> tokens_;
-  size_t next_ = 0;
+  std::vector<KeyToken> tokens_;  // when given as a list
+  mutable size_t next_ = 0;
+  std::unique_ptr<KeyTokenReader> reader_;  // when read as they come
+  mutable KeyToken pending_;
+  mutable bool pendingRead_ = false, readerDone_ = false;
   long idleThreshold_ = 10'000'000;
   long emptyPolls_ = 0;
   std::vector<std::string> sounds_;
@@ -70,5 +114,8 @@ struct ScriptSession {
 // the keys; returns when the program ends or asks for a key and none is left.
 ScriptSession RunScript(std::string_view keys);
 ScriptSession RunScript(std::vector<KeyToken> tokens);
+// With the keys read as they come; a bad token met on the way throws
+// std::invalid_argument out of it.
+ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader);
 
 }  // namespace k1804
