@@ -388,7 +388,11 @@ TEST_F(TerminalHostTest, ReadsKeysAsDosBytes) {
       {"\x1b[3~", {0, 83}},          {"\x7f", {8}},              {"\r", {13}},
       {"\t", {9}},                   {"1 0", {49, 32, 48}},      {"й", {0xA9}},
       {"Ёж", {0xF0, 0xA6}},          {"\x1b", {27}},             {"\x1b[99~1", {49}},
-      {"\x1bx0", {48}},              {"\x1b[1;2A1", {49}},      {"\x13\x11", {19, 17}},
+      {"\x1b[1;2A1", {49}},         {"\x13\x11", {19, 17}},
+      // Esc and what comes right after it in the same write (pasted keys,
+      // key macros): the program has no Alt keys, so both arrive.
+      {"\x1b" "1", {27, 49}},        {"\x1bx0", {27, 120, 48}}, {"\x1bO1", {27, 79, 49}},
+      {"\x1b\x1bOA", {27, 0, 72}},   {"\x1b\x1b" "0", {27, 27, 48}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
@@ -615,6 +619,24 @@ TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
   const std::string screen = tmux.Capture();
   EXPECT_NE(screen.find("   Release 1.41"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("вес битов"), std::string::npos) << "the program's screen is still there";
+}
+
+TEST(TerminalHostTmux, EscAndADigitInOneWriteBothArrive) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start());
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  // One write of the two bytes: Esc in the editor, then the bit 1.
+  tmux.SendKeys("-H 1b 31");
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    const auto lines = Lines(tmux.Capture());
+    return lines.size() > 7 && lines[7].find("0000 0001 │") != std::string::npos;
+  })) << tmux.Capture();
+  tmux.SendKeys("F10");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.File("rc"), "0\n");
 }
 
 TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {

@@ -508,36 +508,63 @@ void TerminalHost::LeaveGraphics() {
 
 void TerminalHost::ReadEscape(KeyQueue& keys) {
   // ncurses has already waited ESCDELAY for a known sequence. What follows
-  // at once is an Alt combination or a sequence it does not know: dropped,
-  // so that it cannot act as Esc.
+  // at once is either a sequence it does not know (CSI or SS3), which is
+  // dropped whole so that it cannot act as Esc, or keys typed or pasted
+  // quickly after Esc. The program has no Alt keys, so those are Esc and
+  // the keys that came after it.
   for (;;) {
     wint_t next = 0;
     const int kind = wget_wch(stdscr, &next);
     if (kind == ERR) {
-      if (!tooSmall_) keys.PushByte(key::Esc);
+      PushUnlessTooSmall(key::Esc, keys);
       return;
     }
     if (kind == KEY_CODE_YES) {
-      if (next == KEY_RESIZE) {
-        if (!tooSmall_) keys.PushByte(key::Esc);
-        OnResize();
-      }
+      PushUnlessTooSmall(key::Esc, keys);
+      TakeCursesKey(static_cast<int>(next), keys);
       return;
     }
     if (next == 27) {
-      if (!tooSmall_) keys.PushByte(key::Esc);
+      PushUnlessTooSmall(key::Esc, keys);
       continue;  // the second Esc starts over
     }
     if (next == '[') {  // CSI: parameters and intermediates up to a final byte
       wint_t c = 0;
       while (wget_wch(stdscr, &c) == OK && !(c >= 0x40 && c <= 0x7E)) {
       }
-    } else if (next == 'O') {  // SS3: one more character
-      wint_t c = 0;
-      wget_wch(stdscr, &c);
+      return;
     }
+    if (next == 'O') {  // SS3 and its final byte, or Esc and a capital O
+      wint_t c = 0;
+      const int after = wget_wch(stdscr, &c);
+      if (after == OK && c >= 0x40 && c <= 0x7E) return;
+      PushUnlessTooSmall(key::Esc, keys);
+      PushUnlessTooSmall(static_cast<char32_t>(next), keys);
+      if (after == KEY_CODE_YES) TakeCursesKey(static_cast<int>(c), keys);
+      if (after == OK) {
+        if (c == 27) continue;
+        PushUnlessTooSmall(static_cast<char32_t>(c), keys);
+      }
+      return;
+    }
+    PushUnlessTooSmall(key::Esc, keys);
+    PushUnlessTooSmall(static_cast<char32_t>(next), keys);
     return;
   }
+}
+
+void TerminalHost::PushUnlessTooSmall(char32_t character, KeyQueue& keys) {
+  if (!tooSmall_) PushTypedCharacter(character, keys);
+}
+
+void TerminalHost::TakeCursesKey(int code, KeyQueue& keys) {
+  if (code == KEY_RESIZE) {
+    OnResize();
+    return;
+  }
+  if (tooSmall_) return;
+  const char* name = keyname(code);
+  PushCursesKey(code, name ? name : "", keys);
 }
 
 void TerminalHost::ReadKeys(KeyQueue& keys) {
@@ -547,13 +574,7 @@ void TerminalHost::ReadKeys(KeyQueue& keys) {
     if (kind == ERR) return;
     emptyWakeUps_ = 0;
     if (kind == KEY_CODE_YES) {
-      if (code == KEY_RESIZE) {
-        OnResize();
-        continue;
-      }
-      if (tooSmall_) continue;
-      const char* name = keyname(static_cast<int>(code));
-      PushCursesKey(static_cast<int>(code), name ? name : "", keys);
+      TakeCursesKey(static_cast<int>(code), keys);
       continue;
     }
     if (code == 27) {

@@ -64,6 +64,8 @@ class TerminalHost final : public Host {
   void OnResize();
   void ReadKeys(KeyQueue& keys);
   void ReadEscape(KeyQueue& keys);
+  void PushUnlessTooSmall(char32_t character, KeyQueue& keys);
+  void TakeCursesKey(int code, KeyQueue& keys);
   bool WaitForInput(int timeoutMs);
   void WriteRaw(const std::string& bytes);
   PictureArea Area() const;
