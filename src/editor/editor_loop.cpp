@@ -185,16 +185,14 @@ void RefreshAfterKey(Program& p) {
   }
   SetMainColors(p);
   p.console.MoveCursor(layout::kFileName.column, layout::kFileName.row);
-  if (p.files.FileUnnamed) {
-    p.console.WriteText("noname00.k04");
-  } else {
-    // Names on today's disks can be longer than 8.3: show what fits before
-    // the box's frame (16 cells) instead of wrapping over it.
-    constexpr size_t kRoom = 16;
-    const std::string name = p.files.CurrentFileName.substr(0, kRoom);
-    p.console.WriteText(name);
-    p.console.WriteText(std::string(kRoom - name.size(), ' '));
-  }
+  // Names on today's disks can be longer than 8.3: show what fits before
+  // the box's frame (16 cells) instead of wrapping over it, and blank the
+  // rest, so that no tail of a longer name stays behind.
+  constexpr size_t kRoom = 16;
+  const std::string name =
+      p.files.FileUnnamed ? std::string("noname00.k04") : p.files.CurrentFileName.substr(0, kRoom);
+  p.console.WriteText(name);
+  p.console.WriteText(std::string(kRoom - name.size(), ' '));
   p.console.MoveCursor(e.GridLeft + e.CursorOffset, e.GridTop + e.CursorAddress);
 }
 
