@@ -409,9 +409,9 @@ uint8_t AttributesOf(const DiskStat& s, std::string_view diskName) {
   return a;
 }
 
-int32_t SizeOf(const DiskStat& s) {
+int64_t SizeOf(const DiskStat& s) {
   if (s.type == DiskStat::Type::Directory) return 0;
-  return static_cast<int32_t>(std::min<uint64_t>(s.size, INT32_MAX));
+  return static_cast<int64_t>(std::min<uint64_t>(s.size, INT64_MAX));
 }
 
 }  // namespace
@@ -563,9 +563,18 @@ int DosFileServices::FindNextEntry(DirectorySearch& search, FoundEntry& entry) {
   return dos::NoMoreFiles;
 }
 
+bool DosFileServices::IsSpecialFile(const std::string& nativePath) {
+  DiskStat st;
+  return fs_->Stat(nativePath, st) == 0 && st.type == DiskStat::Type::Other;
+}
+
 int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
   if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
   const std::string native = ResolvePath(path);
+  // A pipe, a socket or a device, also behind a link, is no microprogram:
+  // refused alike whichever way it is opened, before opening it can block,
+  // fail in its own way or succeed.
+  if (IsSpecialFile(native)) return dos::AccessDenied;
   int fd = -1;
   if (const int error = fs_->Open(native, O_RDONLY, 0, fd))
     return CodeFor(error, IoDirection::Read, native);
@@ -584,6 +593,7 @@ int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
 int DosFileServices::CreateForWriting(std::string_view path) {
   if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
   const std::string native = ResolvePath(path);
+  if (IsSpecialFile(native)) return dos::AccessDenied;  // as for reading
   int fd = -1;
   if (const int error = fs_->Open(native, O_WRONLY | O_CREAT, 0666, fd))
     return CodeFor(error, IoDirection::Write, native);

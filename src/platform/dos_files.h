@@ -128,7 +128,7 @@ int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view 
 struct FoundEntry {
   uint8_t attributes = 0;
   uint32_t time = 0;
-  int32_t size = 0;
+  int64_t size = 0;  // the true size: today's files pass 2 GiB
   std::string name;      // code page 866, as shown
   std::string diskName;  // the name on disk
 };
@@ -200,6 +200,8 @@ class DosFileServices {
 
  private:
   std::string ResolveComponent(const std::string& nativeDir, std::string_view part);
+  // A pipe, a socket or a device, whether named directly or through a link.
+  bool IsSpecialFile(const std::string& nativePath);
   int CodeFor(int error, IoDirection direction, const std::string& nativePath);
   int FillEntry(DirectorySearch& search, const std::string& diskName, FoundEntry& entry);
   int FindTypedEntry(DirectorySearch& search, FoundEntry& entry, int listError);
