@@ -14,7 +14,7 @@ uint32_t DosTime(unsigned year, unsigned month, unsigned day, unsigned hour, uns
   return ((year - 1980) << 9 | month << 5 | day) << 16 | (hour << 11 | minute << 5);
 }
 
-DirectoryEntry File(std::string name, int32_t size = 0) {
+DirectoryEntry File(std::string name, int64_t size = 0) {
   return {attr::Archive, DosTime(1998, 12, 21, 13, 5), size, name, name};
 }
 
@@ -41,10 +41,22 @@ TEST(EntryLine, ColumnsOfTheLine) {
       {File("TEST.K04", 1536), " TEST     K04     1536  21-Dec-98  13:05 "},
       {Dir(".."), " ..           <DIR>      3-Jan-99   9:00 "},
       {File("A.K04", 1023), " A        K04     1023  21-Dec-98  13:05 "},
-      {File("microprogram.k04x", 7), " micropro k04        7  21-Dec-98  13:05 "},
+      // a name longer than its column ends in a mark in the blank column after it
+      {File("microprogram.k04x", 7), " micropro\x10k04\x10       7  21-Dec-98  13:05 "},
+      {File("ivanov_lab3_v1.k04", 7), " ivanov_l\x10k04        7  21-Dec-98  13:05 "},
+      {File("lab.backup", 7), " lab      bac\x10       7  21-Dec-98  13:05 "},
+      {File("longername", 7), " longerna\x10           7  21-Dec-98  13:05 "},
+      {File("EIGHTCHR.K04", 7), " EIGHTCHR K04        7  21-Dec-98  13:05 "},
       {File(".hidden", 0), " .hidden             0  21-Dec-98  13:05 "},
       {File("README", 12), " README             12  21-Dec-98  13:05 "},
+      // the true size: bytes while they fit the eight columns, then K, then M
+      {File("MAX.DAT", 99'999'999), " MAX      DAT 99999999  21-Dec-98  13:05 "},
       {File("BIG.DAT", 123456789), " BIG      DAT  120564K  21-Dec-98  13:05 "},
+      {File("G3.DAT", 3LL << 30), " G3       DAT 3145728K  21-Dec-98  13:05 "},
+      {File("K7.DAT", 9'999'999LL * 1024), " K7       DAT 9999999K  21-Dec-98  13:05 "},
+      {File("M.DAT", 9'999'999LL * 1024 + 1), " M        DAT    9766M  21-Dec-98  13:05 "},
+      {File("G12.DAT", 12LL << 30), " G12      DAT   12288M  21-Dec-98  13:05 "},
+      {File("T.DAT", INT64_MAX), " T        DAT 8388608T  21-Dec-98  13:05 "},
       {badMonth, " X        K04        5   1-??" "?-01   0:00 "},
   };
   for (const Case& c : cases) {

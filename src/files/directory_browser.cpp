@@ -19,10 +19,17 @@ std::string RightAligned(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// Sizes that need more than the eight columns are shown in kilobytes.
-std::string SizeColumn(int32_t size) {
-  if (size <= 99'999'999) return RightAligned(std::to_string(size), 8);
-  return RightAligned(std::to_string((static_cast<int64_t>(size) + 1023) / 1024) + "K", 8);
+// The size in bytes while it fits the eight columns, else in kilobytes, then
+// megabytes and so on, rounded up, so that no size is ever shown too small.
+std::string SizeColumn(int64_t size) {
+  constexpr int64_t kFits = 99'999'999;  // eight digits
+  if (size <= kFits) return RightAligned(std::to_string(size), 8);
+  int64_t scaled = size;
+  for (const char unit : {'K', 'M', 'G', 'T', 'P'}) {
+    scaled = (scaled - 1) / 1024 + 1;
+    if (scaled <= kFits / 10 || unit == 'P') return RightAligned(std::to_string(scaled) + unit, 8);
+  }
+  return {};
 }
 
 size_t LastSeparator(const std::string& path) {
@@ -81,6 +88,38 @@ void EnterDirectory(Program& p, const DirectoryEntry& entry) {
   path.erase(from, last - from);
 }
 
+// The first row of the dialog's inside, over the list, shows the whole name
+// of the highlighted entry when the list cuts it; otherwise it shows what it
+// held before the browser opened (blanks in the dialogs), and it is put back
+// so when the list closes.
+class WholeNameRow {
+ public:
+  explicit WholeNameRow(Program& p) : screen_(p.console.screen()) {
+    const PopupWindow& dialog = p.windowSlots[1];
+    if (!dialog.open) return;
+    row_ = dialog.Inner.minRow;
+    first_ = dialog.Inner.minColumn;
+    attribute_ = dialog.Inner.textAttribute;
+    for (int c = first_; c <= dialog.Inner.maxColumn; ++c) saved_.push_back(screen_.at(c, row_));
+  }
+  void Show(const DirectoryEntry* entry) {
+    if (saved_.empty()) return;
+    if (!entry || !NameIsCut(*entry)) {
+      for (size_t i = 0; i < saved_.size(); ++i) screen_.at(first_ + static_cast<int>(i), row_) = saved_[i];
+      return;
+    }
+    const std::string line = WholeNameLine(entry->Name, saved_.size());
+    for (size_t i = 0; i < line.size(); ++i)
+      screen_.at(first_ + static_cast<int>(i), row_) = {static_cast<uint8_t>(line[i]), attribute_};
+  }
+
+ private:
+  TextScreen& screen_;
+  int row_ = 0, first_ = 0;
+  uint8_t attribute_ = 0;
+  std::vector<Cell> saved_;
+};
+
 ListResult ShowEntryList(Program& p, const EntryList& entries, bool& relist) {
   Console& console = p.console;
   SetColors(console, color::White, color::LightGreen);
@@ -98,15 +137,18 @@ ListResult ShowEntryList(Program& p, const EntryList& entries, bool& relist) {
   WriteRows(console, entries, 0, std::min<size_t>(kListRows - 1, last));
   size_t current = 0, shown = 0;
   int row = 1, shownRow = 1;
+  WholeNameRow wholeName(p);
   for (;;) {
     console.MoveCursor(2, shownRow);
     SetColors(console, color::White, color::LightGrey);
     WriteEntryLine(console, entries[shown]);
     console.MoveCursor(2, shownRow);
+    wholeName.Show(&entries[shown]);
     uint8_t key;
     do {
       key = console.ReadKey();
     } while (key != 0 && key != key::Esc && key != key::Enter);
+    if (key != 0) wholeName.Show(nullptr);  // the list closes
     if (key == key::Esc) {
       CloseWindow(console, p.windowSlots[2]);
       return ListResult::Cancelled;
@@ -187,18 +229,44 @@ std::string ZeroPadded(unsigned value, int width) {
   return digits;
 }
 
-std::string EntryLineText(const DirectoryEntry& entry) {
-  const std::string& name = entry.Name;
-  const size_t dot = name.find('.');
+namespace {
+
+// The two columns of a name in the list: the base (8 characters at most)
+// and the extension (3 at most); cut is set when either lost characters.
+struct ListedName {
   std::string base, ext;
-  if (dot != std::string::npos && dot >= 1) {
-    base = name.substr(0, std::min<size_t>(dot, 8));
-    ext = name.substr(dot + 1, 3);
-  } else {
-    base = name.substr(0, 8);
+  bool baseCut = false, extCut = false;
+};
+
+ListedName SplitListedName(const std::string& name) {
+  ListedName n;
+  const size_t dot = name.find('.');
+  const bool hasExt = dot != std::string::npos && dot >= 1;
+  const std::string whole = hasExt ? name.substr(0, dot) : name;
+  n.base = whole.substr(0, 8);
+  n.baseCut = whole.size() > 8;
+  if (hasExt) {
+    const std::string rest = name.substr(dot + 1);
+    n.ext = rest.substr(0, 3);
+    n.extCut = rest.size() > 3;
   }
-  std::string line = " " + base + std::string(9 - base.size(), ' ') + ext +
-                     std::string(4 - ext.size(), ' ');
+  return n;
+}
+
+}  // namespace
+
+bool NameIsCut(const DirectoryEntry& entry) {
+  const ListedName n = SplitListedName(entry.Name);
+  return n.baseCut || n.extCut;
+}
+
+std::string EntryLineText(const DirectoryEntry& entry) {
+  // A name longer than its column ends in a mark in the blank column after
+  // it, so that names alike in their first characters are seen to differ.
+  const ListedName n = SplitListedName(entry.Name);
+  std::string line = " " + n.base + std::string(8 - n.base.size(), ' ') +
+                     (n.baseCut ? kCutMark : ' ') + n.ext + std::string(3 - n.ext.size(), ' ') +
+                     (n.extCut ? kCutMark : ' ');
   line += IsDirectory(entry) ? std::string("<DIR>   ") : SizeColumn(entry.Size);
   const uint32_t date = entry.Time >> 16, clock = entry.Time & 0xFFFF;
   const unsigned day = date & 31, month = (date >> 5) & 15, year = (date >> 9) + 1980;
@@ -208,6 +276,17 @@ std::string EntryLineText(const DirectoryEntry& entry) {
   line += "-" + ZeroPadded(year % 100, 2);
   line += RightAligned(std::to_string(hour), 4) + ":" + ZeroPadded(minute, 2) + " ";
   return line;
+}
+
+std::string WholeNameLine(const std::string& name, size_t width) {
+  std::string shown = name;
+  if (shown.size() > width - 1) {
+    // the beginning and the end, where names that differ usually differ
+    const size_t tail = (width - 1 - 3) / 2 + 1;
+    const size_t head = width - 1 - 3 - tail;
+    shown = name.substr(0, head) + "..." + name.substr(name.size() - tail);
+  }
+  return " " + shown + std::string(width - 1 - shown.size(), ' ');
 }
 
 bool CompareEntryNames(const DirectoryEntry& a, const DirectoryEntry& b) {
