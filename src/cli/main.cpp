@@ -20,15 +20,18 @@ namespace k1804 {
 namespace {
 
 #ifdef K1804_WINDOW_MODULE
-// The module lies beside the program in the build, or in ../lib/k1804 when
-// installed.
+#ifndef K1804_MODULE_DIR
+#define K1804_MODULE_DIR "lib/k1804"
+#endif
+// The module lies beside the program in the build, or in the module
+// directory below the installation's root (bin/..) when installed.
 std::unique_ptr<Host> LoadWindowHost(std::string& whyNot) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   std::string lastError = "the window module " + std::string(kWindowModuleName) + " was not found";
   for (const std::filesystem::path& candidate :
        {self.parent_path() / kWindowModuleName,
-        self.parent_path().parent_path() / "lib" / "k1804" / kWindowModuleName}) {
+        self.parent_path().parent_path() / K1804_MODULE_DIR / kWindowModuleName}) {
     if (!std::filesystem::exists(candidate, ec)) continue;
     void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
