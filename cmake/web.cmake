@@ -57,7 +57,7 @@ target_link_options(k1804_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144
   "-sASYNCIFY_IMPORTS=['k1804_folder_populate','k1804_folder_store','k1804_folder_rename','k1804_folder_remove','k1804_folder_seed']"
   -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  "-sEXPORTED_FUNCTIONS=['_main','_k1804_key','_k1804_dump']"
+  "-sEXPORTED_FUNCTIONS=['_main','_k1804_key','_k1804_dump','_k1804_polls']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString','FS']"
   -lidbfs.js --js-library ${web_js}
   --embed-file ${seed}@/seed)

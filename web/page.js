@@ -38,6 +38,7 @@
     }
     context.putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
     if (resolveReady) {
+      window.k1804.shownAt = performance.now();  // ms since the page began to load
       resolveReady();
       resolveReady = null;
       refreshFileList();
@@ -90,6 +91,7 @@
     soundEnd = start + ms / 1000;
     oscillator.start(start);
     oscillator.stop(soundEnd);
+    window.k1804.tonesPlayed += 1;
   }
 
   // ---- keys ----
@@ -234,7 +236,10 @@
   // ---- for tests ----
   window.k1804 = {
     ready,
+    tonesPlayed: 0,  // square waves handed to Web Audio
     dump() { return Module._k1804_dump ? Module.UTF8ToString(Module._k1804_dump()) : ''; },
+    // For the benchmark: how often the program polled the page host.
+    polls() { return Module._k1804_polls ? Module._k1804_polls() : 0; },
     files() {
       const dir = folder().mountPoint;
       return Module.FS.readdir(dir).filter((n) => n !== '.' && n !== '..' && !isDir(dir + '/' + n)).sort();

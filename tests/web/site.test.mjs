@@ -125,6 +125,7 @@ describe('the page', () => {
     await press(page, 'F6');
     await waitForDump(page, (d) => d.split('\n')[22].includes('Программа выполнена.'), 'the end of the run');
     assert.match(await dump(page), /^beeps.* 100\/30/m);
+    assert.ok(await page.evaluate(() => window.k1804.tonesPlayed) >= 1, 'the end-of-run beep went to Web Audio');
 
     // An endless loop: R0 + 1 -> R0, jump to 0.
     await press(page, 'F9');

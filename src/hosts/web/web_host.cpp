@@ -130,6 +130,7 @@ void WebHost::TakeKeys(KeyQueue& keys) {
 void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
   double now = Now();
   if (timeout.count() <= 0) {
+    ++polls_;
     // Once per machine cycle during a run: look at most once a millisecond;
     // about 60 times a second draw and let the browser deliver its events.
     if (now - lastLook_ < kLookIntervalMs) return;

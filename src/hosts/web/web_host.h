@@ -30,6 +30,9 @@ class WebHost final : public Host {
   // " 100/30", " bell", … in order, as the script host records them.
   const std::vector<std::string>& sounds() const { return sounds_; }
   bool graphicsMode() const { return graphics_; }
+  // How often the console polled the host (each poll stands for
+  // PollInterval() cycles of an automatic run), for the benchmark.
+  double polls() const { return polls_; }
 
  private:
   bool CursorPhase() const;
@@ -55,6 +58,7 @@ class WebHost final : public Host {
   std::vector<uint32_t> rgba_;  // the canvas's pixels, R G B A bytes
   KeyQueue inbox_;
   std::vector<std::string> sounds_;
+  double polls_ = 0;
   double lastLook_ = 0;   // ms, the page's clock
   double lastYield_ = 0;
 };

@@ -35,6 +35,9 @@ EMSCRIPTEN_KEEPALIVE const char* k1804_dump() {
   return dump.c_str();
 }
 
+// The host's poll count, for the benchmark of an automatic run.
+EMSCRIPTEN_KEEPALIVE double k1804_polls() { return theHost ? theHost->polls() : 0; }
+
 }  // extern "C"
 
 int main() {
