@@ -594,6 +594,37 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Keys that move only the cursor along the row change no cell: the terminal's
+// cursor must follow all the same (a diff of cells alone would leave it).
+TEST(TerminalHostTmux, TheCursorFollowsAMoveThatChangesNoCell) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start());
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  const auto cursorAt = [&](int column, int row) {  // 1-based, as the program counts
+    const std::string expected = std::to_string(column - 1) + "," + std::to_string(row - 1) + "\n";
+    return tmux.WaitFor([&] { return tmux.PaneFlag("cursor_x},#{cursor_y") == expected; });
+  };
+  // Cell 31 of address 0 at first: column GridLeft + CellOffset(31), row GridTop.
+  ASSERT_TRUE(cursorAt(53, 8)) << tmux.PaneFlag("cursor_x},#{cursor_y");
+  const std::string screen = tmux.Capture();
+  struct Move {
+    const char* key;
+    int column;  // where the cursor goes on row 8
+  };
+  // Home goes back to the first position, cell 31; End to the last, cell 0.
+  for (const Move& move : {Move{"Left", 52}, Move{"Home", 53}, Move{"End", 15}, Move{"Right", 16}}) {
+    tmux.SendKeys(move.key);
+    EXPECT_TRUE(cursorAt(move.column, 8))
+        << move.key << ": cursor at " << tmux.PaneFlag("cursor_x},#{cursor_y");
+    EXPECT_EQ(tmux.Capture(), screen) << move.key << " changed a cell";
+  }
+  tmux.SendKeys("F10");
+  EXPECT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+}
+
 TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux;
