@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "editor/startup.h"
+#include "platform/end_signal.h"
 #include "platform/host.h"
 
 #include "hosts/terminal/terminal_host.h"
@@ -77,8 +78,13 @@ int RunInteractive(const std::string& ui) {
     return 1;
   }
   auto program = std::make_unique<Program>(host.get());
+  program->backups = BackupStore::FromEnvironment();
   const int code = RunProgram(*program);
   host->EndSession(program->console.screen());
+  ReportBackupFailure(program->backups);
+  // A hang-up or termination ended the session as F10 does; the program
+  // still ends by that signal.
+  RaiseNotedEndSignal();
   return code;
 }
 
@@ -96,6 +102,7 @@ int main(int argc, char** argv) {
   RegisterRunCommand(app, exitCode);
   RegisterListingCommands(app, exitCode);
   RegisterScriptCommand(app, exitCode);
+  RegisterBackupCommands(app, exitCode);
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) return RunInteractive(ui);
   return exitCode;

@@ -55,11 +55,12 @@ int RunScriptCommand(const ScriptOptions& options) {
   }
   ScriptSession session;
   try {
-    session = RunScript(std::move(reader));
+    session = RunScript(std::move(reader), BackupStore::FromEnvironment());
   } catch (const std::invalid_argument& e) {  // met on the way in a stream read once
     std::cerr << "k1804 script: " << e.what() << "\n";
     return 2;
   }
+  ReportBackupFailure(session.program->backups);
   if (!options.screenPath.empty() && !WriteWholeFile(options.screenPath, session.Dump())) {
     std::cerr << "k1804 script: cannot write " << options.screenPath << "\n";
     return 2;

@@ -7,6 +7,7 @@
 #include "dialogs/window_style.h"
 #include "main_screen/grid.h"
 #include "files/file_commands.h"
+#include "files/memory_backup.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
@@ -37,6 +38,7 @@ void ResetData(Program& p) {
 }
 
 void ClearEverything(Program& p) {
+  BackUpMemory(p);
   DrawEmptyGrid(p);
   ResetMachine(p, true);
   ShowStatusPanels(p);

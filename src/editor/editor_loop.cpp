@@ -7,6 +7,7 @@
 #include "dialogs/menu.h"
 #include "main_screen/grid.h"
 #include "files/file_commands.h"
+#include "files/memory_backup.h"
 #include "platform/cp866.h"
 #include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
@@ -31,6 +32,7 @@ void StoreRow(Program& p) {
   DrawCurrentRow(p, true);
   e.CursorCell = 31;
   e.CursorOffset = 40;
+  BackUpMemory(p);
 }
 
 void MoveLeft(EditorState& e) {

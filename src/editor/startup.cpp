@@ -4,6 +4,7 @@
 #include "editor/editor_loop.h"
 #include "main_screen/grid.h"
 #include "main_screen/main_screen.h"
+#include "files/memory_backup.h"
 #include "screen/primitives.h"
 #include "simulator/reset.h"
 
@@ -31,8 +32,10 @@ int RunProgram(Program& p) {
     StartUp(p);
     RunEditorLoop(p);
   } catch (const SessionEnded&) {
-    // The window was closed or the terminal went away: end as F10 does.
+    // The window was closed, the terminal went away or a hang-up or
+    // termination signal came: end as F10 does.
   }
+  BackUpMemory(p);
   ShowReleaseNotice(p);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "files/directory_browser.h"
 #include "files/edit_line.h"
 #include "files/file_checks.h"
+#include "files/memory_backup.h"
 #include "files/microprogram_file.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
@@ -204,6 +205,8 @@ void OpenFileDialog(Program& p) {
     CloseWindow(console, dialog);
     return;
   }
+  // What the memory held, under the name it was shown with.
+  BackUpMemory(p);
   BecomeCurrentFile(f, parts, nativePath);
   CloseWindow(console, dialog);
   LoadMicroprogramFile(p, file);

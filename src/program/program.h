@@ -5,6 +5,7 @@
 // the files.
 #include <cstdint>
 
+#include "backups/backup_store.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "program/file_state.h"
@@ -34,6 +35,8 @@ struct Program : Simulation {
   EditorState editor;
   FileState files;
   Graphics graphics;
+  // Off unless the entry turns it on: tests never write into the home.
+  BackupStore backups;
 };
 
 }  // namespace k1804

@@ -269,10 +269,11 @@ std::string ScreenDump(const Program& p, const ScriptHost& host) {
 
 namespace {
 
-ScriptSession RunScriptOn(std::unique_ptr<ScriptHost> host) {
+ScriptSession RunScriptOn(std::unique_ptr<ScriptHost> host, BackupStore backups) {
   ScriptSession session;
   session.host = std::move(host);
   session.program = std::make_unique<Program>(session.host.get());
+  session.program->backups = std::move(backups);
   try {
     session.exitCode = RunProgram(*session.program);
     session.endedByItself = true;
@@ -285,12 +286,12 @@ ScriptSession RunScriptOn(std::unique_ptr<ScriptHost> host) {
 
 }  // namespace
 
-ScriptSession RunScript(std::vector<KeyToken> tokens) {
-  return RunScriptOn(std::make_unique<ScriptHost>(std::move(tokens)));
+ScriptSession RunScript(std::vector<KeyToken> tokens, BackupStore backups) {
+  return RunScriptOn(std::make_unique<ScriptHost>(std::move(tokens)), std::move(backups));
 }
 
-ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader) {
-  return RunScriptOn(std::make_unique<ScriptHost>(std::move(reader)));
+ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader, BackupStore backups) {
+  return RunScriptOn(std::make_unique<ScriptHost>(std::move(reader)), std::move(backups));
 }
 
 ScriptSession RunScript(std::string_view keys) { return RunScript(ParseKeyTokens(keys)); }

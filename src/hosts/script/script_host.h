@@ -112,10 +112,11 @@ struct ScriptSession {
 
 // Runs the whole program (start-up included, in the working directory) on
 // the keys; returns when the program ends or asks for a key and none is left.
+// The session writes its backups to backups (off by default).
 ScriptSession RunScript(std::string_view keys);
-ScriptSession RunScript(std::vector<KeyToken> tokens);
+ScriptSession RunScript(std::vector<KeyToken> tokens, BackupStore backups = {});
 // With the keys read as they come; a bad token met on the way throws
 // std::invalid_argument out of it.
-ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader);
+ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader, BackupStore backups = {});
 
 }  // namespace k1804

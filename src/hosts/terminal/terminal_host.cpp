@@ -20,6 +20,7 @@
 
 #include "hosts/terminal/terminal_keys.h"
 #include "platform/cp866.h"
+#include "platform/end_signal.h"
 
 extern char** environ;
 
@@ -88,6 +89,21 @@ void OnFatalSignal(int signalNumber) {
   raise(signalNumber);
 }
 
+// A hang-up or termination only asks the session to end: the host's waits
+// end it as F10 does, and the terminal is put back on the way out. Asked a
+// second time before that, the program ends at once.
+bool EndsTheSession(int signalNumber) { return signalNumber == SIGHUP || signalNumber == SIGTERM; }
+
+void OnEndSignal(int signalNumber) {
+  if (PendingEndSignal() == 0) {
+    NoteEndSignal(signalNumber);
+    return;
+  }
+  RestoreTerminalNow();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
 void InstallSignalHandlers() {
   if (gHandlersInstalled) return;
   static bool atExitRegistered = false;
@@ -99,9 +115,10 @@ void InstallSignalHandlers() {
   gPreviousActions.assign(signals.size(), {});
   for (size_t i = 0; i < signals.size(); ++i) {
     struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
+    const bool ends = EndsTheSession(signals[i]);
+    action.sa_handler = ends ? OnEndSignal : OnFatalSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = ends ? 0 : SA_RESETHAND;
     sigaction(signals[i], nullptr, &gPreviousActions[i]);
     // A signal the user chose to ignore (nohup) stays ignored.
     if (!(gPreviousActions[i].sa_flags & SA_SIGINFO) && gPreviousActions[i].sa_handler == SIG_IGN)
@@ -586,8 +603,10 @@ void TerminalHost::ReadKeys(KeyQueue& keys) {
 }
 
 bool TerminalHost::WaitForInput(int timeoutMs) {
+  if (PendingEndSignal()) return false;
   pollfd input{options_.inputFd, POLLIN, 0};
   const int ready = poll(&input, 1, timeoutMs);
+  if (PendingEndSignal()) return false;
   if (ready < 0) return errno == EINTR;
   if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
   if (ready > 0 && ++emptyWakeUps_ > kMaxEmptyWakeUps) return false;
@@ -601,6 +620,7 @@ void TerminalHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys
     // a millisecond, and redraw at most about 60 times a second.
     if (now - lastLook_ < kLookInterval) return;
     lastLook_ = now;
+    if (PendingEndSignal()) throw SessionEnded{0};
     ReadKeys(keys);
     RefreshDuringPolls(now);
     return;
@@ -618,7 +638,7 @@ void TerminalHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
       waitMs = static_cast<int>(std::min<long long>(left, kWakeUpCapMs));
     }
-    // The terminal hung up: end as F10 does.
+    // The terminal hung up or a signal asked to end: end as F10 does.
     if (!WaitForInput(waitMs)) throw SessionEnded{0};
   }
   lastLook_ = Clock::now();

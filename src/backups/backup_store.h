@@ -1,0 +1,89 @@
+#pragma once
+// Automatic backups of the memory: one k04 file per backup in a folder of
+// the user's state directory, named by the time it was written
+// (YYYYMMDD-HHMMSS-NNN.k04, UTC, NNN counting within the second), the newest
+// 200 kept. Beside each one, YYYYMMDD-HHMMSS-NNN.name holds the name of the
+// file the program showed (UTF-8, one line), so that the backup itself stays
+// byte for byte what a save of that memory writes.
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k1804 {
+
+constexpr int kBackupsKept = 200;
+
+// $XDG_STATE_HOME/k1804/backups (an absolute XDG_STATE_HOME only), else
+// $HOME/.local/state/k1804/backups; empty with the reason when neither is set.
+struct BackupFolderChoice {
+  std::filesystem::path folder;
+  std::string whyNot;
+};
+BackupFolderChoice BackupFolderFromEnvironment();
+
+struct BackupInfo {
+  std::string stamp;             // "20261223-224950-000"
+  std::filesystem::path file;    // the k04 file
+  std::string localTime;         // "2026-12-23 22:49:50", the local time it was written
+  int rows = 0;                  // the rows in use, 0 to 16
+  std::string name;              // UTF-8, what the program showed; "?" when unknown
+};
+
+class BackupStore {
+ public:
+  using Clock = std::function<std::time_t()>;
+
+  // Off: every write does nothing (tests of the interactive program).
+  BackupStore() = default;
+  // Backups go to folder, created (private to the user) at the first write.
+  explicit BackupStore(std::filesystem::path folder, Clock clock = {});
+  // On, but every write fails with whyNot (no folder could be chosen).
+  static BackupStore Unavailable(std::string whyNot);
+  static BackupStore FromEnvironment();
+
+  bool on() const { return on_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+  enum class Outcome { Written, Unchanged, Off, Failed };
+  // Writes k04 as the newest backup unless it equals the newest already there,
+  // then removes all but the newest kBackupsKept. A failure is remembered for
+  // FailureNote and changes nothing else.
+  Outcome Write(std::string_view k04, std::string_view nameUtf8);
+
+  // Newest first; only complete backups (never one being written). Throws
+  // std::filesystem::filesystem_error when the folder exists but cannot be read.
+  std::vector<BackupInfo> List() const;
+
+  // Empty, or one line (without the newline) telling why backups failed.
+  std::string FailureNote() const;
+
+ private:
+  bool WriteNew(std::string_view k04, std::string_view nameUtf8, std::string& error);
+  bool Newest(std::string& stamp, std::string& bytes, std::string& error) const;
+  void RemoveBeyondKept();
+  std::string NextStamp() const;
+
+  bool on_ = false;
+  std::filesystem::path folder_;
+  std::string unavailable_;
+  Clock clock_;
+  // The newest backup as this session last wrote or read it.
+  std::string newestStamp_;
+  std::string newestBytes_;
+  int failures_ = 0;
+  std::string firstFailure_;
+};
+
+// Copies a backup's k04 file to out, through a temporary file in out's folder
+// and a rename; an existing out is replaced only with overwrite. false and a
+// message on failure (nothing is left behind).
+bool WriteBackupTo(const BackupInfo& backup, const std::filesystem::path& out, bool overwrite,
+                   std::string& error);
+
+// The listing line: "N  YYYY-MM-DD HH:MM:SS  ROWS  NAME".
+std::string BackupListingLine(int number, const BackupInfo& backup);
+
+}  // namespace k1804

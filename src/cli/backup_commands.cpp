@@ -1,0 +1,98 @@
+// k1804 backups, k1804 restore: the automatic backups of the memory.
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+
+namespace k1804 {
+namespace {
+
+struct RestoreOptions {
+  std::string number;
+  std::string out;
+  bool force = false;
+};
+
+// The backups, newest first; false with a message when there is no folder or
+// it cannot be read.
+bool ListBackups(const char* command, std::vector<BackupInfo>& list) {
+  const BackupFolderChoice choice = BackupFolderFromEnvironment();
+  if (choice.folder.empty()) {
+    std::cerr << "k1804 " << command << ": no backups: " << choice.whyNot << "\n";
+    return false;
+  }
+  try {
+    list = BackupStore(choice.folder).List();
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::cerr << "k1804 " << command << ": " << choice.folder.string() << ": " << e.code().message()
+              << "\n";
+    return false;
+  }
+  return true;
+}
+
+int RunBackupsCommand() {
+  std::vector<BackupInfo> list;
+  if (!ListBackups("backups", list)) return 1;
+  int number = 0;
+  for (const BackupInfo& backup : list) std::cout << BackupListingLine(++number, backup) << "\n";
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+// N: a whole number from 1; 0 when it is not one.
+long BackupNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return 0;
+  for (char c : text)
+    if (c < '0' || c > '9') return 0;
+  return std::stol(text);
+}
+
+int RunRestoreCommand(const RestoreOptions& options) {
+  const long number = BackupNumber(options.number);
+  if (number < 1) {
+    std::cerr << "k1804 restore: N must be a backup's number as k1804 backups shows it (1, 2, ...), not \""
+              << options.number << "\"\n";
+    return 2;
+  }
+  std::vector<BackupInfo> list;
+  if (!ListBackups("restore", list)) return 1;
+  if (number > static_cast<long>(list.size())) {
+    std::cerr << "k1804 restore: there is no backup " << number << " (";
+    if (list.empty())
+      std::cerr << "there are no backups";
+    else
+      std::cerr << "k1804 backups lists 1 to " << list.size();
+    std::cerr << ")\n";
+    return 1;
+  }
+  std::string error;
+  if (!WriteBackupTo(list[number - 1], options.out, options.force, error)) {
+    std::cerr << "k1804 restore: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void RegisterBackupCommands(CLI::App& app, int& exitCode) {
+  app.add_subcommand("backups", "List the automatic backups of the memory, newest first")
+      ->callback([&exitCode] { exitCode = RunBackupsCommand(); });
+
+  auto options = std::make_shared<RestoreOptions>();
+  CLI::App* restore =
+      app.add_subcommand("restore", "Write backup N (as numbered by k1804 backups) to a k04 file");
+  restore->add_option("N", options->number, "The backup's number in k1804 backups (1 = newest)")
+      ->required();
+  restore->add_option("OUT", options->out, "The k04 file to write")->required();
+  restore->add_flag("--force", options->force, "Replace OUT if it exists");
+  restore->callback([options, &exitCode] { exitCode = RunRestoreCommand(*options); });
+}
+
+void ReportBackupFailure(const BackupStore& backups) {
+  const std::string note = backups.FailureNote();
+  if (!note.empty()) std::cerr << note << "\n";
+}
+
+}  // namespace k1804
