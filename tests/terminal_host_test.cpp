@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "backups/backup_store.h"
 #include "main_screen/main_screen.h"
 #include "program/program.h"
 #include "hosts/terminal/terminal_colours.h"
@@ -580,6 +581,10 @@ class TmuxSession {
     return WaitFor([&] { return std::filesystem::exists(dir_ / "rc"); });
   }
   std::string File(const std::string& name) const { return ReadFile(dir_ / name); }
+  std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
 
  private:
   static inline int counter_ = 0;
@@ -704,6 +709,51 @@ TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
     EXPECT_EQ(tmux.PaneFlag("alternate_on"), "0\n");
     EXPECT_EQ(tmux.PaneFlag("cursor_flag"), "1\n");
     EXPECT_EQ(tmux.Capture().find("МЕНЮ ПОЛЬЗОВАТЕЛЯ"), std::string::npos);
+  }
+}
+
+TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  // One row: J to address 0, a run that never ends by itself.
+  std::string opened;
+  for (int cell = 0; cell < 32; ++cell) opened += cell == 7 ? "1\r\n" : "0\r\n";
+  struct Case {
+    int signalNumber;
+    bool running;  // the signal comes during an automatic run, else while a key is awaited
+  };
+  for (const Case c : {Case{SIGHUP, false}, Case{SIGTERM, false}, Case{SIGHUP, true}}) {
+    SCOPED_TRACE(std::string(strsignal(c.signalNumber)) + (c.running ? " during a run" : ""));
+    TmuxSession tmux;
+    tmux.Put("PROG.k04", opened);
+    ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string())));
+    ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+    // A store (backed up at once), then an open that only the signal backs up.
+    tmux.SendKeys("1 Enter F3");
+    ASSERT_TRUE(tmux.WaitForText("ОТКРЫТЬ")) << tmux.Capture();
+    tmux.SendKeys("DC DC DC DC DC P R O G Enter");
+    ASSERT_TRUE(tmux.WaitForText("PROG.k04")) << tmux.Capture();
+    if (c.running) {
+      // The mode is automatic from the start.
+      ASSERT_TRUE(tmux.WaitForText("автоматический")) << tmux.Capture();
+      tmux.SendKeys("F6");
+      ASSERT_TRUE(tmux.WaitForText("Начало программы")) << tmux.Capture();
+      tmux.SendKeys("F6");
+      ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Начало программы") == std::string::npos; }));
+    }
+    const int pid = std::atoi(tmux.File("pid").c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, c.signalNumber), 0);
+    ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+    EXPECT_EQ(tmux.File("rc"), std::to_string(128 + c.signalNumber) + "\n");
+    EXPECT_EQ(tmux.File("before"), tmux.File("after"));
+    const std::vector<BackupInfo> backups = BackupStore(tmux.Path("state") / "k1804" / "backups").List();
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_EQ(backups[0].name, "PROG.k04");
+    EXPECT_EQ(ReadFile(backups[0].file), opened);
+    EXPECT_EQ(backups[1].name, "noname00.k04");
+    EXPECT_EQ(backups[1].rows, 1);
   }
 }
 

@@ -1,0 +1,411 @@
+// The automatic backups of the memory: the store on its own, the moments the
+// program writes one, and the backups and restore commands.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+
+#include "backups/backup_store.h"
+#include "files_test_support.h"
+#include "hosts/script/script_host.h"
+
+namespace k1804 {
+namespace {
+
+using namespace files_testing;
+using ::testing::HasSubstr;
+
+// The k04 file of the rows given, each as its rightmost cells ("11" = cells 30 and 31 set).
+std::string K04Rows(const std::vector<std::string>& rows) {
+  std::string s;
+  for (const std::string& bits : rows)
+    for (int c = 0; c < 32; ++c) {
+      const int k = c - (32 - static_cast<int>(bits.size()));
+      s += (k >= 0 && bits[k] == '1' ? "1" : "0") + std::string("\r\n");
+    }
+  return s;
+}
+
+std::string Binary(int value) {
+  std::string bits;
+  for (; value > 0; value /= 2) bits.insert(bits.begin(), value % 2 ? '1' : '0');
+  return bits;
+}
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A clock that stands still until moved.
+struct TestClock {
+  std::time_t now = 1767323045;  // 2026-01-02 03:04:05 UTC
+  BackupStore::Clock Function() {
+    return [this] { return now; };
+  }
+};
+
+// Local time as UTC for the duration of a test.
+class UtcZone {
+ public:
+  UtcZone() {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz, had_ = true;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    had_ ? setenv("TZ", saved_.c_str(), 1) : unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+// --- the store ---------------------------------------------------------------
+
+TEST(BackupStore, WritesEachNewMemoryOnceAndCountsWithinTheSecond) {
+  ScratchDir dir;
+  TestClock clock;
+  BackupStore store(dir / "state" / "k1804" / "backups", clock.Function());
+  using Outcome = BackupStore::Outcome;
+  EXPECT_EQ(store.Write(K04Rows({"1"}), "noname00.k04"), Outcome::Written);
+  EXPECT_EQ(store.Write(K04Rows({"1"}), "noname00.k04"), Outcome::Unchanged);
+  EXPECT_EQ(store.Write(K04Rows({"1"}), "OTHER.k04"), Outcome::Unchanged) << "only the memory counts";
+  EXPECT_EQ(store.Write(K04Rows({"1", "1"}), "A.k04"), Outcome::Written);
+  clock.now += 1;
+  EXPECT_EQ(store.Write(K04Rows({"", "", "1"}), "B.k04"), Outcome::Written);
+  EXPECT_EQ(FileNames(store.folder()),
+            (std::vector<std::string>{"20260102-030405-000.k04", "20260102-030405-000.name",
+                                      "20260102-030405-001.k04", "20260102-030405-001.name",
+                                      "20260102-030406-000.k04", "20260102-030406-000.name"}));
+  EXPECT_EQ(ReadBytes(store.folder() / "20260102-030405-001.k04"), K04Rows({"1", "1"}));
+  EXPECT_EQ(fs::status(store.folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(store.FailureNote(), "");
+
+  UtcZone utc;
+  const std::vector<BackupInfo> list = store.List();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(BackupListingLine(1, list[0]), "1  2026-01-02 03:04:06  3  B.k04");
+  EXPECT_EQ(BackupListingLine(2, list[1]), "2  2026-01-02 03:04:05  2  A.k04");
+  EXPECT_EQ(BackupListingLine(3, list[2]), "3  2026-01-02 03:04:05  1  noname00.k04");
+}
+
+TEST(BackupStore, KeepsTheNewest200) {
+  ScratchDir dir;
+  TestClock clock;
+  BackupStore store(dir.path(), clock.Function());
+  for (int i = 0; i < kBackupsKept; ++i) {
+    clock.now += 1;
+    ASSERT_EQ(store.Write(K04Rows({Binary(i + 1)}), "x"), BackupStore::Outcome::Written);
+  }
+  const std::string oldest = store.List().back().stamp;
+  EXPECT_EQ(FileNames(dir.path()).size(), 2u * kBackupsKept);
+  clock.now += 1;
+  ASSERT_EQ(store.Write(K04Rows({Binary(1000)}), "x"), BackupStore::Outcome::Written);
+  const std::vector<BackupInfo> list = store.List();
+  ASSERT_EQ(list.size(), static_cast<size_t>(kBackupsKept));
+  EXPECT_EQ(ReadBytes(list.front().file), K04Rows({Binary(1000)}));
+  EXPECT_EQ(ReadBytes(list.back().file), K04Rows({Binary(2)})) << "the second oldest is now the oldest";
+  EXPECT_FALSE(fs::exists(dir / (oldest + ".k04")));
+  EXPECT_FALSE(fs::exists(dir / (oldest + ".name")));
+  EXPECT_EQ(FileNames(dir.path()).size(), 2u * kBackupsKept);
+}
+
+TEST(BackupStore, ListsOnlyCompleteBackupsAndComparesWithTheNewestOnDisk) {
+  ScratchDir dir;
+  TestClock clock;
+  BackupStore first(dir.path(), clock.Function());
+  BackupStore second(dir.path(), clock.Function());
+  ASSERT_EQ(first.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Written);
+  // Another session writes the same second: the count goes on, and its
+  // memory is the newest for both.
+  ASSERT_EQ(second.Write(K04Rows({Binary(2)}), "B.k04"), BackupStore::Outcome::Written);
+  EXPECT_EQ(first.Write(K04Rows({Binary(2)}), "A.k04"), BackupStore::Outcome::Unchanged);
+  EXPECT_EQ(first.List().front().stamp, "20260102-030405-001");
+
+  // Half-written (temporary) files, foreign files and a name without its
+  // backup are never listed; a backup without a name shows "?"; a name that
+  // would steer the terminal is shown tamed.
+  WriteBytes(dir / ".tmp-k1804-1-1", K04Rows({"111"}));
+  WriteBytes(dir / "20260102-030500-000.k04.tmp", K04Rows({"111"}));
+  WriteBytes(dir / "notes.txt", "x");
+  WriteBytes(dir / "20260102-030600-000.name", "lost\n");
+  WriteBytes(dir / "20260102-030400-000.k04", K04Rows({"", "101"}));
+  WriteBytes(dir / "20260102-030401-000.k04", K04Rows({"1"}));
+  WriteBytes(dir / "20260102-030401-000.name", "\x1b[2Jevil\n");
+  std::vector<std::string> shown;
+  for (const BackupInfo& b : first.List()) shown.push_back(b.stamp + " " + std::to_string(b.rows) + " " + b.name);
+  EXPECT_EQ(shown, (std::vector<std::string>{"20260102-030405-001 1 B.k04", "20260102-030405-000 1 A.k04",
+                                             "20260102-030401-000 1 ?[2Jevil",
+                                             "20260102-030400-000 2 ?"}));
+}
+
+TEST(BackupStore, AFolderThatCannotBeWrittenIsNotedOnce) {
+  ScratchDir dir;
+  WriteBytes(dir / "file", "x");
+  BackupStore underAFile(dir / "file" / "k1804" / "backups");
+  EXPECT_EQ(underAFile.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Failed);
+  EXPECT_EQ(underAFile.Write(K04Rows({Binary(2)}), "A.k04"), BackupStore::Outcome::Failed);
+  EXPECT_EQ(underAFile.FailureNote(), "k1804: the memory could not be backed up (2 times): " +
+                                          (dir / "file" / "k1804" / "backups").string() +
+                                          ": Not a directory");
+  BackupStore nowhere = BackupStore::Unavailable("neither XDG_STATE_HOME nor HOME is set");
+  EXPECT_EQ(nowhere.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Failed);
+  EXPECT_EQ(nowhere.FailureNote(),
+            "k1804: the memory could not be backed up: neither XDG_STATE_HOME nor HOME is set");
+  BackupStore off;
+  EXPECT_EQ(off.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Off);
+  EXPECT_EQ(off.FailureNote(), "");
+}
+
+TEST(BackupStore, FolderFromTheEnvironment) {
+  const auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const std::optional<std::string> state = saved("XDG_STATE_HOME"), home = saved("HOME");
+  struct Case {
+    const char* state;
+    const char* home;
+    std::string folder;
+  } cases[] = {
+      {"/s", "/h", "/s/k1804/backups"},
+      {"relative", "/h", "/h/.local/state/k1804/backups"},  // a relative one is not used
+      {nullptr, "/h", "/h/.local/state/k1804/backups"},
+      {nullptr, "", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    c.state ? setenv("XDG_STATE_HOME", c.state, 1) : unsetenv("XDG_STATE_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    const BackupFolderChoice choice = BackupFolderFromEnvironment();
+    EXPECT_EQ(choice.folder.string(), c.folder);
+    EXPECT_EQ(choice.whyNot.empty(), !c.folder.empty());
+  }
+  state ? setenv("XDG_STATE_HOME", state->c_str(), 1) : unsetenv("XDG_STATE_HOME");
+  home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+}
+
+TEST(BackupStore, WriteBackupToRefusesToReplaceWithoutForce) {
+  ScratchDir dir;
+  BackupStore store(dir / "backups");
+  ASSERT_EQ(store.Write(K04Rows({"1", "", "1"}), "A.k04"), BackupStore::Outcome::Written);
+  const BackupInfo backup = store.List().front();
+  std::string error;
+  ASSERT_TRUE(WriteBackupTo(backup, dir / "out.k04", false, error)) << error;
+  EXPECT_EQ(ReadBytes(dir / "out.k04"), K04Rows({"1", "", "1"}));
+
+  WriteBytes(dir / "mine.k04", "keep me");
+  EXPECT_FALSE(WriteBackupTo(backup, dir / "mine.k04", false, error));
+  EXPECT_THAT(error, HasSubstr("--force"));
+  EXPECT_EQ(ReadBytes(dir / "mine.k04"), "keep me");
+  ASSERT_TRUE(WriteBackupTo(backup, dir / "mine.k04", true, error)) << error;
+  EXPECT_EQ(ReadBytes(dir / "mine.k04"), K04Rows({"1", "", "1"}));
+
+  EXPECT_FALSE(WriteBackupTo(backup, dir / "no-such-dir" / "out.k04", false, error));
+  EXPECT_THAT(error, HasSubstr("No such file or directory"));
+  fs::create_directory(dir / "folder");
+  EXPECT_FALSE(WriteBackupTo(backup, dir / "folder", true, error));
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"backups", "folder", "mine.k04", "out.k04"}))
+      << "no temporary file is left";
+}
+
+// --- the moments the program writes one --------------------------------------
+
+class InWorkingDirectory {
+ public:
+  explicit InWorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~InWorkingDirectory() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+std::string Typed(const std::string& name) { return "Del Del Del Del Del \"" + name + "\" Enter"; }
+
+struct BackupSession {
+  ScratchDir dir;
+  std::vector<BackupInfo> Run(const std::string& keys) {
+    InWorkingDirectory cwd(dir.path());
+    session = RunScript(ParseKeyTokens(keys), BackupStore(dir / "backups"));
+    return session.program->backups.List();
+  }
+  ScriptSession session;
+};
+
+TEST(ProgramBackups, EachMomentWritesTheMemoryOnceWhenItChanged) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<std::string> backups;  // newest first: "ROWS NAME", then the contents
+    std::vector<std::string> contents;
+  };
+  const std::string clear = "F9 Down Down Down Enter";
+  const Case cases[] = {
+      {"a store", "Space 1 Enter", {"1 noname00.k04"}, {K04Rows({"1"})}},
+      {"two stores", "Space 1 Enter 1 1 Enter", {"2 noname00.k04", "1 noname00.k04"},
+       {K04Rows({"1", "11"}), K04Rows({"1"})}},
+      {"a store of the same row again", "Space 1 Enter Up Enter", {"1 noname00.k04"}, {K04Rows({"1"})}},
+      {"nothing to lose", "Space " + clear + " F10", {}, {}},
+      {"Open, after another", "Space F3 " + Typed("A") + " F3 " + Typed("B"), {"2 A.k04"},
+       {K04Rows({"", "1"})}},
+      {"Clear", "Space F3 " + Typed("A") + " " + clear, {"2 A.k04"}, {K04Rows({"", "1"})}},
+      {"F10", "Space F3 " + Typed("A") + " F10", {"2 A.k04"}, {K04Rows({"", "1"})}},
+      {"Clear and F10 after a store", "Space 1 Enter " + clear + " F10", {"1 noname00.k04"},
+       {K04Rows({"1"})}},
+      {"Open after a store", "Space 1 Enter F3 " + Typed("A") + " F10",
+       {"2 A.k04", "1 noname00.k04"}, {K04Rows({"", "1"}), K04Rows({"1"})}},
+      {"an automatic run", "Space 1 Enter F5 F6 F6 Idle:1000 Esc", {"1 noname00.k04"}, {K04Rows({"1"})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackupSession s;
+    WriteBytes(s.dir / "A.k04", K04Rows({"", "1"}));
+    WriteBytes(s.dir / "B.k04", K04Rows({"1", "1", "1"}));
+    const std::vector<BackupInfo> list = s.Run(c.keys);
+    std::vector<std::string> shown, contents;
+    for (const BackupInfo& b : list) {
+      shown.push_back(std::to_string(b.rows) + " " + b.name);
+      contents.push_back(ReadBytes(b.file));
+    }
+    EXPECT_EQ(shown, c.backups);
+    EXPECT_EQ(contents, c.contents);
+    EXPECT_EQ(s.session.program->backups.FailureNote(), "");
+  }
+}
+
+TEST(ProgramBackups, TheScreenIsTheSameWithBackupsOnOffOrFailing) {
+  const std::string keys = "Space 1 Enter 0 1 Enter F3 " + Typed("A") + " F9 Down Down Down Enter F10";
+  ScratchDir dir;
+  WriteBytes(dir / "A.k04", K04Rows({"", "1"}));
+  WriteBytes(dir / "file", "");
+  InWorkingDirectory cwd(dir.path());
+  const ScriptSession off = RunScript(ParseKeyTokens(keys));
+  const ScriptSession on = RunScript(ParseKeyTokens(keys), BackupStore(dir / "backups"));
+  const ScriptSession failing = RunScript(ParseKeyTokens(keys), BackupStore(dir / "file" / "backups"));
+  EXPECT_EQ(on.program->backups.List().size(), 3u);
+  EXPECT_THAT(failing.program->backups.FailureNote(), HasSubstr("(4 times)")) << "every moment tries again";
+  for (const ScriptSession* s : {&on, &failing}) {
+    EXPECT_EQ(s->Dump(), off.Dump());
+    EXPECT_EQ(s->exitCode, off.exitCode);
+    EXPECT_TRUE(s->endedByItself);
+  }
+}
+
+// --- the commands --------------------------------------------------------------
+
+struct Command {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs the program in dir with the environment given (NAME=value words, or
+// -u NAME to remove one).
+Command RunK1804(const fs::path& dir, const std::string& environment, const std::string& arguments) {
+  const std::string command = "cd '" + dir.string() + "' && env " + environment + " '" K1804_BINARY "' " +
+                              arguments + " >stdout.txt 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  Command c;
+  c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  c.out = ReadBytes(dir / "stdout.txt");
+  c.err = ReadBytes(dir / "stderr.txt");
+  fs::remove(dir / "stdout.txt");
+  fs::remove(dir / "stderr.txt");
+  return c;
+}
+
+TEST(BackupCommands, ListAndRestoreWhatASaveWrites) {
+  ScratchDir dir;
+  const std::string env = "XDG_STATE_HOME='" + (dir / "state").string() + "' TZ=UTC";
+  // A store, a change, a save, another change, an open of the saved file and
+  // F10: the saved memory comes back byte for byte as the save wrote it.
+  const std::string keys = "Space 1 Enter 0 1 1 Enter F2 " + Typed("SAVED") + " 1 Enter F3 " +
+                           Typed("SAVED") + " F10";
+  const Command session = RunK1804(dir.path(), env, "script --keys '" + keys + "'");
+  ASSERT_EQ(session.exitCode, 0) << session.err;
+  EXPECT_EQ(session.err, "");
+  ASSERT_EQ(ReadBytes(dir / "SAVED.k04"), K04Rows({"1", "110"}));
+
+  const Command listed = RunK1804(dir.path(), env, "backups");
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  const std::regex line(R"((\d+)  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  (\d+)  (.*))");
+  std::vector<std::string> fields;
+  std::istringstream in(listed.out);
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+    fields.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
+  }
+  EXPECT_EQ(fields, (std::vector<std::string>{"1 2 SAVED.k04", "2 3 SAVED.k04", "3 2 noname00.k04",
+                                              "4 1 noname00.k04"}));
+
+  EXPECT_EQ(RunK1804(dir.path(), env, "restore 3 back.k04").exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "back.k04"), ReadBytes(dir / "SAVED.k04"));
+  const Command again = RunK1804(dir.path(), env, "restore 2 back.k04");
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_THAT(again.err, HasSubstr("--force"));
+  EXPECT_EQ(ReadBytes(dir / "back.k04"), ReadBytes(dir / "SAVED.k04"));
+  EXPECT_EQ(RunK1804(dir.path(), env, "restore 2 back.k04 --force").exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "back.k04"), K04Rows({"1", "110", "1"}));
+  EXPECT_EQ(RunK1804(dir.path(), env, "restore 1 last.k04").exitCode, 0);
+  EXPECT_EQ(ReadBytes(dir / "last.k04"), ReadBytes(dir / "SAVED.k04"));
+
+  const Command beyond = RunK1804(dir.path(), env, "restore 5 other.k04");
+  EXPECT_EQ(beyond.exitCode, 1);
+  EXPECT_THAT(beyond.err, HasSubstr("no backup 5"));
+  for (const char* bad : {"0", "x", "-1"}) {
+    const Command usage = RunK1804(dir.path(), env, std::string("restore -- ") + bad + " other.k04");
+    EXPECT_EQ(usage.exitCode, 2) << bad;
+    EXPECT_THAT(usage.err, HasSubstr("N must be")) << bad;
+  }
+  EXPECT_FALSE(fs::exists(dir / "other.k04"));
+
+  const Command empty = RunK1804(dir.path(), "XDG_STATE_HOME='" + (dir / "none").string() + "'", "backups");
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST(BackupCommands, AnUnwritableStateFolderLeavesTheSessionAlone) {
+  ScratchDir dir;
+  WriteBytes(dir / "file", "");
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string keys = "Space 1 Enter 1 1 Enter F10";
+  const Command good = RunK1804(dir.path(), "XDG_STATE_HOME='" + (dir / "state").string() + "'",
+                                "script --keys '" + keys + "' --screen good.txt");
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  struct Case {
+    const char* what;
+    std::string environment;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"under a file", "XDG_STATE_HOME='" + (dir / "file").string() + "'", "Not a directory"},
+      {"no home", "-u XDG_STATE_HOME -u HOME", "neither XDG_STATE_HOME nor HOME is set"},
+  };
+  // The superuser writes into a read-only folder all the same.
+  if (geteuid() != 0)
+    cases.push_back({"read-only", "XDG_STATE_HOME='" + (dir / "locked").string() + "'", "Permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Command bad = RunK1804(dir.path(), c.environment, "script --keys '" + keys + "' --screen bad.txt");
+    EXPECT_EQ(bad.exitCode, good.exitCode);
+    EXPECT_EQ(ReadBytes(dir / "bad.txt"), ReadBytes(dir / "good.txt"));
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_THAT(bad.err, HasSubstr("k1804: the memory could not be backed up (3 times): "));
+    EXPECT_THAT(bad.err, HasSubstr(c.reason));
+  }
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace k1804
