@@ -98,6 +98,31 @@ TEST(TodaysDisks, ALongNameInTheFieldKeepsTheFieldsKeys) {
             (std::vector<std::string>{kLongName, kLongName.substr(1, kLongName.size() - 2) + "x"}));
 }
 
+TEST(TodaysDisks, NThenEnterAfterABrowseInASubfolderWritesTheChosenFile) {
+  ScratchDir dir;
+  WriteBytes(dir / "SUB" / "TEST.K04", OneAddress(5));
+  WriteBytes(dir / "SUB" / "README", OneAddress(5));
+  InWorkingDirectory cwd(dir.path());
+  // No k04 file here: the browser lists "..", SUB; Down Enter goes into SUB,
+  // Enter takes TEST.K04; n: not yet; Enter on the name as it stands.
+  const std::string again = "Space 1 Enter F2 Enter Down Enter Enter n Enter";
+  EXPECT_EQ(Text(RunScript(again), 13, 15, 42), " Перезаписать уже существующий файл? [Y/N]");
+  const ScriptSession saved = RunScript(again + " y");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"SUB"});
+  std::string cells;
+  for (int i = 0; i < 31; ++i) cells += "0\r\n";
+  cells += "1\r\n";
+  EXPECT_EQ(ReadBytes(dir / "SUB" / "TEST.K04"), cells);
+  EXPECT_EQ(saved.program->files.FileMask, "*.k04");  // as for the name typed
+  EXPECT_EQ(saved.program->files.CurrentFileName, "TEST.K04");
+
+  // A name without an extension, chosen through "*.*", gets none added.
+  const ScriptSession plain =
+      RunScript("Space 1 Enter F2 " + kClearField + "\"SUB/*.*\" Enter Down Enter n Enter y");
+  EXPECT_EQ(NamesIn(dir / "SUB"), (std::vector<std::string>{"README", "TEST.K04"}));
+  EXPECT_EQ(ReadBytes(dir / "SUB" / "README"), cells);
+}
+
 // ---- the FILE box ----
 
 TEST(TodaysDisks, ClearingTheMemoryAfterALongNameLeavesNoTailInTheFileBox) {

@@ -122,6 +122,8 @@ void SaveAsDialog(Program& p) {
   const std::string savedMask = f.FileMask;
   PathParts parts;
   std::string nextMask;
+  // The file last chosen in the browser: its path and the name the field got.
+  std::string chosenPath, chosenName;
   for (;;) {
     SetColors(console, color::Yellow, p.editor.ScreenBackground);
     console.MoveCursor(13, 2);
@@ -133,6 +135,13 @@ void SaveAsDialog(Program& p) {
       return;
     }
     parts = TakeTypedPath(f);
+    const std::string typedDir = parts.dir;
+    if (!chosenName.empty() && f.FileMask == chosenName) {
+      // After "N", the chosen name left as it was still means the chosen
+      // file, in the folder where it was chosen and without ".k04" added.
+      f.SearchPath = chosenPath;
+      parts = SplitPath(chosenPath);
+    }
     HideWindow(console, dialog, false);
     MarkWildcards(parts);
     if (!CheckFileSpec(p, f.SearchPath, parts.name, parts.ext, true)) {
@@ -148,10 +157,12 @@ void SaveAsDialog(Program& p) {
         return;
       }
       parts = TakeChosenFile(f);
+      chosenPath = f.SearchPath;
+      chosenName = f.FileMask;
       nextMask = ShortenDirForMask(parts.dir) + kDefaultMask;
       ask = true;
     } else {
-      nextMask = CutToMask(parts.dir + kDefaultMask);
+      nextMask = CutToMask(typedDir + kDefaultMask);
     }
     if (!ask || AskOverwrite(p)) break;
   }
