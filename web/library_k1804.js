@@ -13,6 +13,9 @@ mergeInto(LibraryManager.library, {
     // Paths whose latest contents IndexedDB refused: a listing must not take
     // them away because IndexedDB does not have them.
     unsaved: {},
+    // IndexedDB refused from the start (a private window, storage switched
+    // off): the folder lives for this visit only, and the page has said so.
+    refused: false,
 
     inFolder: function(path) {
       var mount = K1804Folder.mountPoint;
@@ -49,7 +52,7 @@ mergeInto(LibraryManager.library, {
     write: async function(stores, removes) {
       stores = stores.map(K1804Folder.absolute).filter(K1804Folder.inFolder);
       removes = removes.map(K1804Folder.absolute).filter(K1804Folder.inFolder);
-      if (!stores.length && !removes.length) return 0;
+      if (K1804Folder.refused || (!stores.length && !removes.length)) return 0;
       try {
         var db = await K1804Folder.db();
         await new Promise(function(resolve, reject) {
@@ -80,6 +83,7 @@ mergeInto(LibraryManager.library, {
     // Makes the folder in memory what IndexedDB holds: what another tab
     // saved appears, what it deleted goes.
     populate: async function() {
+      if (K1804Folder.refused) return 0;
       try {
         var local = await new Promise(function(resolve, reject) {
           IDBFS.getLocalSet({mountpoint: K1804Folder.mountPoint}, function(err, set) { err ? reject(err) : resolve(set); });
@@ -137,7 +141,7 @@ mergeInto(LibraryManager.library, {
       };
       if (FS.analyzePath(K1804Folder.seedDir).exists) copy(K1804Folder.seedDir, K1804Folder.mountPoint);
       var error = await K1804Folder.write(added, []);
-      if (!error) try { localStorage.setItem(K1804Folder.seededKey, '1'); } catch (e) {}
+      if (!error && !K1804Folder.refused) try { localStorage.setItem(K1804Folder.seededKey, '1'); } catch (e) {}
       return error;
     },
   },

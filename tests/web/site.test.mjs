@@ -247,6 +247,57 @@ describe('the folder in the browser', () => {
     await context.close();
   });
 
+  test('a full browser storage: a clear message, a write error, and the file saved before kept', async () => {
+    const context = await browser.createBrowserContext();
+    let page = await openSite(context, server.url);
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', 'Enter');
+    await saveAs(page, 'full');
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = function () {
+        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      };
+    });
+    await press(page, '1', 'Enter', 'F2');
+    await waitForText(page, 'ОШИБКА');
+    const message = await page.$eval('#message', (m) => [m.textContent, m.className]);
+    assert.match(message[0], /не принял файл/);
+    assert.match(message[0], /QuotaExceededError|quota/i);
+    assert.equal(message[1], 'error');
+    // A listing keeps the file this page could not store.
+    await press(page, 'Escape', 'F3');
+    await waitForDump(page, (d) => d.includes('full.k04'), 'full.k04 still listed');
+    await press(page, 'Escape');
+    await page.close();
+    page = await openSite(context, server.url);
+    await press(page, 'Space');
+    await mainScreen(page);
+    await openFile(page, 'full');
+    assert.equal(await gridRow(page, 0), '0000 0000 0000 0000 0000 0000 0000 0001');
+    assert.equal(await gridRow(page, 1), '0000 0000 0000 0000 0000 0000 0000 0000', 'the refused save is not there');
+    await context.close();
+  });
+
+  test('a refused browser storage: the page says so and the program still runs and saves', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } });
+    });
+    await page.goto(server.url);
+    await page.evaluate(() => window.k1804.ready);
+    await page.focus('#screen');
+    assert.match(await page.$eval('#message', (m) => m.textContent), /не даёт хранить файлы/);
+    assert.ok((await files(page)).includes('count_loop.k04'), 'the examples for this visit');
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', 'Enter');
+    await saveAs(page, 'here');
+    assert.ok((await files(page)).includes('here.k04'));
+    await context.close();
+  });
+
   test('upload, download and delete', async () => {
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'k1804-web-files-'));
     try {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 // The page's side (web/library_k1804.js). Each returns 0 or an errno value;
 // IndexedDB's own failures also reach the page, which says what happened.
@@ -18,11 +19,13 @@ int k1804_folder_seed();
 
 namespace k1804 {
 
-bool OpenWebFolder() {
+bool OpenWebFolder(const std::function<void()>& whenRefused) {
   k1804_folder_mount(kWebFolder);
   const bool stored = k1804_folder_populate() == 0;
-  if (stored) k1804_folder_seed();
-  if (::chdir(kWebFolder) != 0) return false;
+  if (!stored) whenRefused();
+  // Refused or not, the visit starts with the examples.
+  k1804_folder_seed();
+  ::chdir(kWebFolder);
   return stored;
 }
 

@@ -3,6 +3,7 @@
 // (Emscripten's, in memory) with every change written through to IndexedDB
 // at once, and the folder read afresh from IndexedDB before each listing, so
 // that a reload, a closed tab or a second tab loses no saved file.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,8 +17,9 @@ constexpr const char* kWebFolder = "/k1804";
 
 // Mounts the folder, fills it from IndexedDB and, on the first visit, with
 // the examples and the labs' tasks; makes it the working directory. false:
-// IndexedDB refused (the page then says so; the folder works for this visit).
-bool OpenWebFolder();
+// IndexedDB refused, and whenRefused was called before the first visit's
+// files went in (the folder then lives for this visit only).
+bool OpenWebFolder(const std::function<void()>& whenRefused);
 
 class WebFolderFileSystem final : public FileSystem {
  public:

@@ -42,8 +42,12 @@ EMSCRIPTEN_KEEPALIVE double k1804_polls() { return theHost ? theHost->polls() : 
 
 int main() {
   using namespace k1804;
-  const bool stored = OpenWebFolder();
-  if (!stored) EM_ASM({ Module.k1804Page.storageRefused(); });
+  OpenWebFolder([] {
+    EM_ASM({
+      Module.k1804Folder.refused = true;
+      Module.k1804Page.storageRefused();
+    });
+  });
   // Both outlive main(): the page keeps showing (and dumping) the last screen.
   auto* host = new WebHost();
   auto* program = new Program(host);
