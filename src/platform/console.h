@@ -1,6 +1,12 @@
 #pragma once
 // The text console of the PC rebuilt in memory: a current text window, a
 // cursor, a text attribute, text output with wrap and scroll, and the keyboard.
+//
+// Two kinds of position, as on the PC: the window's corners (TextWindow, and
+// TextScreen's cells and hardware cursor) are 0-based and absolute; the
+// console operations (MoveCursor, CursorColumn/Row, the arguments of
+// SetTextWindow) are 1-based, MoveCursor's relative to the window. Cell
+// (c, r) of the whole-screen window is screen().at(c - 1, r - 1).
 #include <cstdint>
 #include <string_view>
 
