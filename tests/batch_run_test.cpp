@@ -1,5 +1,7 @@
 #include "run/batch_run.h"
 
+#include "cli/run_command.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,7 +108,7 @@ struct BatchRunTest : ::testing::Test {
 
 TEST_F(BatchRunTest, ReportsLinesWithTheKeysInOrder) {
   const std::string file = WriteRows({Row{}, Row{}, Row{}});
-  ASSERT_EQ(Run({.file = file, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .trace = TraceMode::Full}), kBatchOk);
   ASSERT_EQ(lines.size(), 4u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Keys(lines[i]), WithState({"cycle", "address", "next"}));
   EXPECT_EQ(Keys(Result()), WithState({"result", "cycles", "MicroCounter", "StopAddress"}));
@@ -118,7 +120,7 @@ TEST_F(BatchRunTest, ReportsLinesWithTheKeysInOrder) {
 
 TEST_F(BatchRunTest, LinesUseTheUsualSeparators) {
   const std::string file = WriteRows({Row{}});
-  ASSERT_EQ(Run({.file = file, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .trace = TraceMode::Full}), kBatchOk);
   EXPECT_EQ(out.rfind("{\"cycle\": 1, \"address\": 0, \"next\": 1, \"R\": [0, 0, ", 0), 0u) << out;
   EXPECT_NE(out.find("\"StatusLatch\": {\"Z\": 0, \"F3\": 0, \"OVR\": 0, \"CY\": 0}, \"PR0\": 0"),
             std::string::npos);
@@ -129,7 +131,7 @@ TEST_F(BatchRunTest, LinesUseTheUsualSeparators) {
 
 TEST_F(BatchRunTest, RunPastTheLastRowFinishesBackAtTheStart) {
   const std::string file = WriteRows({Row{}, Row{}, Row{}});
-  ASSERT_EQ(Run({.file = file, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .trace = TraceMode::Full}), kBatchOk);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(lines[i]["cycle"], i + 1);
     EXPECT_EQ(lines[i]["address"], i);
@@ -148,14 +150,14 @@ TEST_F(BatchRunTest, RunPastTheLastRowFinishesBackAtTheStart) {
 
 TEST_F(BatchRunTest, WithoutTraceOnlyTheResultIsPrinted) {
   const std::string file = WriteRows({Row{}, Row{}});
-  ASSERT_EQ(Run({.file = file}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}}), kBatchOk);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(Result()["cycles"], 2);
 }
 
 TEST_F(BatchRunTest, StartAddressIsWhereTheRunBeginsAndEnds) {
   const std::string file = WriteRows({Row{}, Row{}, Row{}, Row{}});
-  ASSERT_EQ(Run({.file = file, .start = 2, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .start = 2, .trace = TraceMode::Full}), kBatchOk);
   EXPECT_EQ(lines[0]["address"], 2);
   EXPECT_EQ(Result()["cycles"], 2);
   EXPECT_EQ(Result()["StopAddress"], 4);
@@ -164,7 +166,7 @@ TEST_F(BatchRunTest, StartAddressIsWhereTheRunBeginsAndEnds) {
 
 TEST_F(BatchRunTest, StartBeyondTheProgramRunsTheEmptyRowFirst) {
   const std::string file = WriteRows({Row{}, Row{}});
-  ASSERT_EQ(Run({.file = file, .start = 5, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .start = 5, .trace = TraceMode::Full}), kBatchOk);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0]["address"], 5);
   EXPECT_EQ(lines[0]["next"], 0);  // CJ~Z 0 with the cleared latch
@@ -174,7 +176,7 @@ TEST_F(BatchRunTest, StartBeyondTheProgramRunsTheEmptyRowFirst) {
 
 TEST_F(BatchRunTest, JvSeesTheStartAddressAndLoopsUntilTheLimit) {
   const std::string file = WriteRows({Row{}, Row{}, Row{.CA = JV}});
-  ASSERT_EQ(Run({.file = file, .start = 1, .maxCycles = 5, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .start = 1, .maxCycles = 5, .trace = TraceMode::Full}), kBatchOk);
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[1]["address"], 2);
   EXPECT_EQ(lines[1]["next"], 1);
@@ -186,7 +188,7 @@ TEST_F(BatchRunTest, JvSeesTheStartAddressAndLoopsUntilTheLimit) {
 
 TEST_F(BatchRunTest, ZeroCyclesStopsAtTheStart) {
   const std::string file = WriteRows({Row{.CA = J}});
-  ASSERT_EQ(Run({.file = file, .start = 3, .maxCycles = 0, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .start = 3, .maxCycles = 0, .trace = TraceMode::Full}), kBatchOk);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(Result()["result"], "limit");
   EXPECT_EQ(Result()["cycles"], 0);
@@ -196,7 +198,7 @@ TEST_F(BatchRunTest, ZeroCyclesStopsAtTheStart) {
 
 TEST_F(BatchRunTest, SelfLoopRunsToTheDefaultLimit) {
   const std::string file = WriteRows({Row{.CA = J}});
-  ASSERT_EQ(Run({.file = file}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}}), kBatchOk);
   EXPECT_EQ(Result()["result"], "limit");
   EXPECT_EQ(Result()["cycles"], 1000000);
 }
@@ -204,7 +206,7 @@ TEST_F(BatchRunTest, SelfLoopRunsToTheDefaultLimit) {
 TEST_F(BatchRunTest, TraceFollowsCallReturnAndRegisters) {
   const std::string file = WriteRows({Row{.BR = 3, .CA = JS, .ID = 3, .IS = 7, .B = 1, .D = 5},
                                       Row{.BR = 4, .CA = J}, Row{}, Row{.CA = RTN}});
-  ASSERT_EQ(Run({.file = file, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .trace = TraceMode::Full}), kBatchOk);
   ASSERT_EQ(lines.size(), 4u);
   const Json& call = lines[0];
   EXPECT_EQ(call["next"], 3);
@@ -224,7 +226,7 @@ TEST_F(BatchRunTest, TraceFollowsCallReturnAndRegisters) {
 
 TEST_F(BatchRunTest, LongTraceArrivesWhole) {
   const std::string file = WriteRows({Row{.CA = J}});
-  ASSERT_EQ(Run({.file = file, .maxCycles = 3000, .trace = true}), kBatchOk);
+  ASSERT_EQ(Run({.files = {file}, .maxCycles = 3000, .trace = TraceMode::Full}), kBatchOk);
   ASSERT_EQ(lines.size(), 3001u);
   EXPECT_GT(out.size(), size_t{1} << 17);
   EXPECT_EQ(lines[2999]["cycle"], 3000);
@@ -245,25 +247,30 @@ TEST_F(BatchRunTest, ReadErrorsAndEmptyProgramsFail) {
       {"empty file", "", kBatchEmptyProgram},
       {"blanks only", " \r\n\t", kBatchEmptyProgram}};
   for (const FailureCase& c : cases) {
-    EXPECT_EQ(Run({.file = Write("f.k04", c.bytes)}), c.code) << c.what;
-    EXPECT_TRUE(out.empty()) << c.what;
-    EXPECT_FALSE(err.empty()) << c.what;
+    const std::string file = Write("f.k04", c.bytes);
+    EXPECT_EQ(Run({.files = {file}}), c.code) << c.what;
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(Keys(Result()), (std::vector<std::string>{"file", "result", "message"})) << c.what;
+    EXPECT_EQ(Result()["file"], file) << c.what;
+    EXPECT_EQ(Result()["result"], "error") << c.what;
+    EXPECT_EQ(err, "k1804 run: " + file + ": " + Result()["message"].get<std::string>() + "\n") << c.what;
     if (c.code == kBatchEmptyProgram) {
-      EXPECT_EQ(err, "empty microprogram\n") << c.what;
+      EXPECT_EQ(Result()["message"], "empty microprogram") << c.what;
     }
   }
-  EXPECT_EQ(Run({.file = (dir / "missing.k04").string()}), kBatchReadError);
-  EXPECT_NE(err.find("missing.k04"), std::string::npos);
-  EXPECT_EQ(Run({.file = dir.string()}), kBatchReadError);
-  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(Run({.files = {(dir / "missing.k04").string()}}), kBatchReadError);
+  EXPECT_NE(err.find("missing.k04: No such file or directory"), std::string::npos);
+  EXPECT_EQ(Run({.files = {dir.string()}}), kBatchReadError);
+  EXPECT_EQ(Result()["message"], "is a directory");
 }
 
 TEST_F(BatchRunTest, LoaderKeepsTheLowEightBitsAsSignedCells) {
   Simulation p;
-  std::string error;
   std::string bytes = "257 -1 2 -129";
   for (int i = 4; i < 40; ++i) bytes += " 1";
-  ASSERT_TRUE(LoadBatchProgram(p, Write("f.k04", bytes), error)) << error;
+  size_t cells = 0;
+  ASSERT_TRUE(LoadBatchProgram(p, bytes, cells));
+  EXPECT_EQ(cells, 40u);
   const auto& rows = p.store.ControlStore;
   EXPECT_EQ(rows[0][0], 1);
   EXPECT_EQ(rows[0][1], -1);
@@ -314,7 +321,7 @@ TEST_F(RunCommandTest, PrintsWhatTheEngineReports) {
   const std::string file = WriteRows({Row{}, Row{.CA = JV}});
   const Command c = Shell(file + " --start 1 --max-cycles 4 --trace");
   EXPECT_EQ(c.code, 0);
-  ASSERT_EQ(Run({.file = file, .start = 1, .maxCycles = 4, .trace = true}), 0);
+  ASSERT_EQ(Run({.files = {file}, .start = 1, .maxCycles = 4, .trace = TraceMode::Full}), 0);
   EXPECT_EQ(c.out, out);
   EXPECT_TRUE(c.err.empty());
 }
@@ -323,10 +330,11 @@ TEST_F(RunCommandTest, ExitCodes) {
   EXPECT_EQ(Shell(WriteRows({Row{}})).code, 0);
   const Command missing = Shell((dir / "none.k04").string());
   EXPECT_EQ(missing.code, 2);
-  EXPECT_TRUE(missing.out.empty());
+  EXPECT_EQ(missing.out, "{\"file\": \"" + (dir / "none.k04").string() +
+                             "\", \"result\": \"error\", \"message\": \"No such file or directory\"}\n");
   const Command empty = Shell(Write("zero.k04", RowText(Row{.CA = 0, .ID = 0})));
   EXPECT_EQ(empty.code, 3);
-  EXPECT_EQ(empty.err, "empty microprogram\n");
+  EXPECT_EQ(empty.err, "k1804 run: " + (dir / "zero.k04").string() + ": empty microprogram\n");
   const Command badStart = Shell(WriteRows({Row{}}) + " --start 16");
   EXPECT_NE(badStart.code, 0);
   EXPECT_TRUE(badStart.out.empty());

@@ -14,7 +14,7 @@
 
 #include "machine/k04_format.h"
 #include "files/listing.h"
-#include "run/batch_run.h"
+#include "cli/run_command.h"
 
 namespace k1804 {
 namespace {
@@ -109,7 +109,7 @@ TEST_P(Example, RunEndsWithTheExpectedValues) {
   ASSERT_FALSE(expect.empty()) << "no '; expect:' line in " << Listing();
   std::ostringstream out, err;
   BatchRunOptions options;
-  options.file = K04().string();
+  options.files = {K04().string()};
   options.maxCycles = 10000;
   ASSERT_EQ(RunBatch(options, out, err), kBatchOk) << err.str();
   const std::vector<std::string> lines = Lines(out.str());

@@ -8,6 +8,7 @@ namespace k1804 {
 
 // Each subcommand's callback runs it and sets exitCode.
 void RegisterRunCommand(CLI::App& app, int& exitCode);      // k1804 run
+void RegisterCheckCommand(CLI::App& app, int& exitCode);    // k1804 check
 void RegisterListingCommands(CLI::App& app, int& exitCode); // k1804 dis, k1804 asm
 void RegisterScriptCommand(CLI::App& app, int& exitCode);   // k1804 script
 void RegisterBackupCommands(CLI::App& app, int& exitCode);  // k1804 backups, k1804 restore

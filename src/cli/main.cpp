@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/usage.h"
 #include "editor/startup.h"
 #include "platform/end_signal.h"
 #include "platform/host.h"
@@ -95,15 +96,17 @@ int main(int argc, char** argv) {
   using namespace k1804;
   CLI::App app{"k1804 - a teaching simulator of a microprogrammed K1804 bit-slice processor"};
   app.require_subcommand(0, 1);
+  app.set_version_flag("--version", VersionLine(), "Print the version and exit");
   std::string ui;
   app.add_option("--ui", ui, "Where to run: terminal or window (default: the window when a display is there)")
       ->check(CLI::IsMember({"terminal", "window"}));
   int exitCode = 0;
   RegisterRunCommand(app, exitCode);
+  RegisterCheckCommand(app, exitCode);
   RegisterListingCommands(app, exitCode);
   RegisterScriptCommand(app, exitCode);
   RegisterBackupCommands(app, exitCode);
-  CLI11_PARSE(app, argc, argv);
-  if (app.get_subcommands().empty()) return RunInteractive(ui);
-  return exitCode;
+  const int parsed = ParseCommandLine(app, argc, argv);
+  if (parsed >= 0) return parsed == 0 ? exitCode : parsed;
+  return RunInteractive(ui);
 }

@@ -1,31 +1,112 @@
+#include "cli/run_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <memory>
+#include <nlohmann/json.hpp>
 
 #include "cli/commands.h"
+#include "cli/usage.h"
+#include "machine/control_store.h"
 #include "run/batch_run.h"
 
 namespace k1804 {
+namespace {
+
+std::string JsonText(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// A failed write ends the command: there is nobody left to report to but stderr.
+bool Written(std::ostream& out, std::ostream& err, int savedErrno) {
+  if (out) return true;
+  err << "k1804 run: cannot write to standard output: " << std::strerror(savedErrno ? savedErrno : EIO)
+      << "\n";
+  return false;
+}
+
+bool Flushed(std::ostream& out, std::ostream& err) {
+  errno = 0;
+  out.flush();
+  return Written(out, err, errno);
+}
+
+}  // namespace
+
+std::string FileKeyHead(const std::string& file) {
+  return "\"file\": " + JsonText(EscapeFileName(file)) + ", ";
+}
+
+PreparedRun PrepareRun(const InputFile& input, int start) {
+  PreparedRun run;
+  if (!input.ok) {
+    run.code = kBatchReadError;
+    run.message = input.message;
+    return run;
+  }
+  Simulation& s = run.simulation;
+  size_t cellsRead = 0;
+  if (!LoadBatchProgram(s, input.bytes, cellsRead)) {
+    run.code = kBatchReadError;
+    run.message = DescribeNotK04(input.bytes, cellsRead);
+    return run;
+  }
+  if (!FindLastUsedRow(s.store)) {
+    run.code = kBatchEmptyProgram;
+    run.message = "empty microprogram";
+    return run;
+  }
+  PrepareBatchRun(s, start);
+  return run;
+}
+
+int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& err) {
+  const bool several = options.files.size() > 1;
+  int worst = kBatchOk;
+  for (const std::string& file : options.files) {
+    const std::string name = EscapeFileName(file);
+    PreparedRun run = PrepareRun(ReadInputFile(file, SpecialFiles::Read), options.start);
+    if (run.code != kBatchOk) {
+      err << "k1804 run: " << name << ": " << run.message << "\n";
+      out << "{\"file\": " << JsonText(name) << ", \"result\": \"error\", \"message\": "
+          << JsonText(run.message) << "}\n";
+      if (!Flushed(out, err)) return kBatchReadError;
+      worst = std::max(worst, run.code);
+      continue;
+    }
+    const std::string head = several ? FileKeyHead(file) : std::string();
+    errno = 0;
+    const BatchOutcome outcome = RunBatchCycles(
+        run.simulation, options.maxCycles, options.trace == TraceMode::Off ? nullptr : &out, head);
+    if (outcome.writeFailed) {
+      Written(out, err, errno);
+      return kBatchReadError;
+    }
+    std::string line;
+    AppendResultLine(line, outcome, run.simulation, head);
+    out << line;
+    if (!Flushed(out, err)) return kBatchReadError;
+  }
+  return worst;
+}
 
 void RegisterRunCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<BatchRunOptions>();
+  auto traceWord = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand(
-      "run", "Run a k04 microprogram without screen or keys and report the machine as JSON Lines");
-  cmd->add_option("file", options->file, "The microprogram file (.k04)")->required();
-  // A start that is no number says so, rather than that it is out of range.
-  const CLI::Validator wholeNumber(
-      [](std::string& text) {
-        const size_t from = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-        const bool digits = text.size() > from &&
-                            text.find_first_not_of("0123456789", from) == std::string::npos;
-        return digits ? std::string() : "'" + text + "' is not a number";
-      },
-      "", "NUMBER");
+      "run", "Run k04 microprograms without screen or keys and report the machine as JSON Lines");
+  cmd->add_option("file", options->files,
+                  "The microprogram files (.k04; '-' for standard input); with several, every "
+                  "line begins with \"file\"")
+      ->required();
   cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0)")
-      ->check(wholeNumber)
       ->check(CLI::Range(0, 15));
-  cmd->add_option("--max-cycles", options->maxCycles, "Stop after this many cycles (default 1000000)");
-  cmd->add_flag("--trace", options->trace, "Print the machine after every cycle");
-  cmd->callback([options, &exitCode] {
+  cmd->add_option("--max-cycles", options->maxCycles, "Stop after this many cycles, at least 1 (default 1000000)")
+      ->check(CountAtLeastOne());
+  // A flag that may take a value, so that further kinds of trace fit beside "full".
+  cmd->add_flag("--trace{full}", *traceWord, "Print the machine after every cycle")
+      ->check(CLI::IsMember({"full"}));
+  cmd->callback([options, traceWord, &exitCode] {
+    options->trace = traceWord->empty() ? TraceMode::Off : TraceMode::Full;
     exitCode = RunBatch(*options, std::cout, std::cerr);
   });
 }

@@ -1,12 +1,8 @@
 #include "run/batch_run.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -19,25 +15,6 @@ namespace k1804 {
 namespace {
 
 constexpr size_t kTraceChunk = 1 << 16;
-
-bool ReadWholeFile(const std::string& file, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    error = file + ": is a directory";
-    return false;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file + ": " + std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = file + ": read error";
-    return false;
-  }
-  return true;
-}
 
 // Writes one line into a buffer of kMaxLine bytes: every piece has a fixed
 // size or a small bound, so the trace is limited by nothing but this.
@@ -167,14 +144,10 @@ void WriteState(LineWriter& w, const Simulation& s) {
 
 }  // namespace
 
-bool LoadBatchProgram(Simulation& s, const std::string& file, std::string& error) {
-  std::string bytes;
-  if (!ReadWholeFile(file, bytes, error)) return false;
+bool LoadBatchProgram(Simulation& s, std::string_view bytes, size_t& cellsRead) {
   const K04Numbers read = ParseK04(bytes);
-  if (read.invalidNumber) {
-    error = file + ": invalid number";
-    return false;
-  }
+  cellsRead = read.numbers.size();
+  if (read.invalidNumber) return false;
   ResetWholeMachine(s);
   const size_t count = read.numbers.size();
   for (size_t a = 0; a * kCellsPerWord < count; ++a)
@@ -189,7 +162,8 @@ void PrepareBatchRun(Simulation& s, int start) {
   StartRunAfresh(s, true);
 }
 
-BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace) {
+BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace,
+                            std::string_view head) {
   MachineState& m = s.machine;
   BatchOutcome outcome;
   std::string buffer;
@@ -201,9 +175,12 @@ BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* tra
     FinishCycle(m, s.pathMarks);
     ++outcome.cycles;
     if (trace) {
-      AppendTraceLine(buffer, outcome.cycles, address, s);
+      AppendTraceLine(buffer, outcome.cycles, address, s, head);
       if (buffer.size() >= kTraceChunk) {
-        trace->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (!trace->write(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+          outcome.writeFailed = true;
+          return outcome;
+        }
         buffer.clear();
       }
     }
@@ -212,15 +189,21 @@ BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* tra
       break;
     }
   }
-  if (trace) trace->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  if (trace && !trace->write(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+    outcome.writeFailed = true;
+    return outcome;
+  }
   StopRun(s);
   return outcome;
 }
 
-void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Simulation& s) {
+void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Simulation& s,
+                     std::string_view head) {
+  line += '{';
+  line += head;
   char buffer[kMaxLine];
   LineWriter w(buffer);
-  w.Text("{\"cycle\": "), w.Number(cycle);
+  w.Text("\"cycle\": "), w.Number(cycle);
   w.Text(", \"address\": "), w.Small(static_cast<uint8_t>(address));
   w.Text(", \"next\": "), w.Small(s.machine.MicroCounter);
   WriteState(w, s);
@@ -228,10 +211,13 @@ void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const 
   line += w.Written();
 }
 
-void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Simulation& s) {
+void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Simulation& s,
+                      std::string_view head) {
+  line += '{';
+  line += head;
   char buffer[kMaxLine];
   LineWriter w(buffer);
-  w.Text("{\"result\": ");
+  w.Text("\"result\": ");
   if (outcome.finished)
     w.Text("\"finished\"");
   else
@@ -242,26 +228,6 @@ void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Simu
   WriteState(w, s);
   w.Text("}\n");
   line += w.Written();
-}
-
-int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& err) {
-  Simulation s;
-  std::string error;
-  if (!LoadBatchProgram(s, options.file, error)) {
-    err << "k1804 run: " << error << "\n";
-    return kBatchReadError;
-  }
-  if (!FindLastUsedRow(s.store)) {
-    err << "empty microprogram\n";
-    return kBatchEmptyProgram;
-  }
-  PrepareBatchRun(s, options.start);
-  const BatchOutcome outcome = RunBatchCycles(s, options.maxCycles, options.trace ? &out : nullptr);
-  std::string line;
-  AppendResultLine(line, outcome, s);
-  out << line;
-  out.flush();
-  return kBatchOk;
 }
 
 }  // namespace k1804

@@ -1,35 +1,20 @@
 #pragma once
-// The engine of `k1804 run`: a microprogram file executed without screen or
-// keys, reported as JSON Lines.
+// The engine of `k1804 run` and `k1804 check`: a microprogram executed without
+// screen or keys, reported as JSON Lines.
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "run/simulation.h"
 
 namespace k1804 {
 
-struct BatchRunOptions {
-  std::string file;
-  int start = 0;  // 0 to 15
-  uint64_t maxCycles = 1000000;
-  bool trace = false;
-};
-
-// Exit codes of the command.
-constexpr int kBatchOk = 0;
-constexpr int kBatchReadError = 2;
-constexpr int kBatchEmptyProgram = 3;
-
-// Loads, runs and reports; messages go to err. Returns the exit code.
-int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& err);
-
-// --- the steps of RunBatch, for the tests ---
-
-// After a full reset, puts the numbers of a k04 file into the memory the way
-// the loader does. False, with a message in error, when the file cannot be
-// read or holds an invalid number.
-bool LoadBatchProgram(Simulation& s, const std::string& file, std::string& error);
+// After a full reset, puts the numbers of a k04 file's bytes into the memory
+// the way the loader does. False when they hold an invalid number; cellsRead
+// counts the numbers before it.
+bool LoadBatchProgram(Simulation& s, std::string_view bytes, size_t& cellsRead);
 
 // The start address as the external-address dialog sets it, then a fresh
 // start as F6 makes it, the file counted as named.
@@ -38,14 +23,19 @@ void PrepareBatchRun(Simulation& s, int start);
 struct BatchOutcome {
   bool finished = false;  // else the cycle limit was reached
   uint64_t cycles = 0;
+  bool writeFailed = false;  // the trace stream refused a write; the run stopped there
 };
 
 // Cycles back to back as the automatic run control does, then the stop. With a
-// trace stream, one JSON line per cycle goes to it (buffered, in large chunks).
-BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace);
+// trace stream, one JSON line per cycle goes to it (buffered, in large chunks),
+// each beginning with head (e.g. `"file": "a.k04", `) when that is not empty.
+BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace,
+                            std::string_view head = {});
 
-// The JSON lines, each ended by a line feed.
-void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Simulation& s);
-void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Simulation& s);
+// The JSON lines, each ended by a line feed; head as above.
+void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Simulation& s,
+                     std::string_view head = {});
+void AppendResultLine(std::string& line, const BatchOutcome& outcome, const Simulation& s,
+                      std::string_view head = {});
 
 }  // namespace k1804
