@@ -237,11 +237,17 @@ TEST(ListingAssemble, ErrorsNameLineColumnAndCause) {
     std::string_view message;
   };
   const Case cases[] = {
-      {"CA=CONT\nCA=CONT\n03: IS=\"D 0\" CA=JMP", 3, 17, "unknown jump code 'JMP'"},
-      {"IS=XY", 1, 4, "unknown source pair 'XY'"},
-      {"IF=R*S", 1, 4, "unknown ALU function 'R*S'"},
-      {"ID=FOO", 1, 4, "unknown destination 'FOO'"},
-      {"  XX=1", 1, 3, "unknown field 'XX'"},
+      {"CA=CONT\nCA=CONT\n03: IS=\"D 0\" CA=JMP", 3, 17,
+       "unknown jump code 'JMP'; CA takes CJ~Z J CONT JV CJS~Z JS RTN JST LOOP~Z PUSH POP LOOP~CY "
+       "\"CJ Z\" \"CJ F3\" \"CJ OVR\" \"CJ CY\" or 0 to 15"},
+      {"IS=XY", 1, 4,
+       "unknown source pair 'XY'; IS takes \"A Q\" \"A B\" \"0 Q\" \"0 B\" \"0 A\" \"D A\" \"D Q\" \"D 0\" or 0 to 7"},
+      {"IF=R*S", 1, 4,
+       "unknown ALU function 'R*S'; IF takes R+S+C0 ~R+S+C0 R+~S+C0 R|S R&S ~R&S R^S ~R^S or 0 to 7"},
+      {"ID=FOO", 1, 4,
+       "unknown destination 'FOO'; ID takes Q=F NOP RB=F,Y=A RB=F RB=F/2,Q=Q/2 RB=F/2 RB=2F,Q=2Q RB=2F "
+       "or 0 to 7"},
+      {"  XX=1", 1, 3, "unknown field 'XX'; the fields are IS IF C0 ID M A B D CA BR M1 M0"},
       {"BR=16", 1, 4, "value 16 is out of range for BR (0 to 15)"},
       {"M=4", 1, 3, "value 4 is out of range for M (0 to 3)"},
       {"C0=2", 1, 4, "value 2 is out of range for C0 (0 to 1)"},
@@ -378,7 +384,8 @@ TEST_F(ListingCommand, AsmErrorsGoToStderrAndNoFileIsWritten) {
   Write("bad.txt", "CA=CONT\nIS=\"D 0\" CA=JMP\nBR=20\n");
   EXPECT_EQ(Run("asm bad.txt -o bad.k04"), 1);
   EXPECT_EQ(Read("err"),
-            "bad.txt:2:13: unknown jump code 'JMP'\n"
+            "bad.txt:2:13: unknown jump code 'JMP'; CA takes CJ~Z J CONT JV CJS~Z JS RTN JST LOOP~Z "
+            "PUSH POP LOOP~CY \"CJ Z\" \"CJ F3\" \"CJ OVR\" \"CJ CY\" or 0 to 15\n"
             "bad.txt:3:4: value 20 is out of range for BR (0 to 15)\n");
   EXPECT_FALSE(std::filesystem::exists(Path("bad.k04")));
 }

@@ -76,8 +76,11 @@ int WriteIntoStream(const std::string& path, const std::string& bytes) {
 // stay whole if the new ones cannot be written.
 bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
   if (path == "-") {
+    errno = 0;
     std::cout << bytes << std::flush;
-    return static_cast<bool>(std::cout);
+    if (std::cout) return true;
+    error = std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO);
+    return false;
   }
   struct stat st {};
   const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
@@ -171,6 +174,16 @@ void RegisterListingCommands(CLI::App& app, int& exitCode) {
   asmCommand->add_option("-o,--output", asmOptions->output,
                          "The k04 file to write ('-' for standard output; default: the listing's "
                          "name with the extension .k04)");
+  asmCommand->footer(
+      "Each line holds one microinstruction:\n"
+      "  [NN:] [32 cells in groups of four] [NAME=VALUE ...] [; comment]\n"
+      "for example\n"
+      "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
+      "Fields: IS IF C0 ID M (or M1 M0) A B D CA BR; a field left out is 0. Values are\n"
+      "numbers (0b... for binary) or the names that k1804 dis writes, read without\n"
+      "regard to case or blanks; a value with a blank needs quotes. A line without NN:\n"
+      "takes the address after the previous one. Comments start with ; or #.\n"
+      "The names of every field: man k1804 (COMMANDS, asm).");
   asmCommand->callback([asmOptions, &exitCode] { exitCode = RunAsm(*asmOptions); });
 }
 

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -61,6 +63,15 @@ int RunScriptCommand(const ScriptOptions& options) {
     return 2;
   }
   ReportBackupFailure(session.program->backups);
+  if (options.screenPath.empty() && options.pngPath.empty()) {
+    errno = 0;
+    std::cout << session.Dump() << std::flush;
+    if (!std::cout) {
+      std::cerr << "k1804 script: cannot write to standard output: " << std::strerror(errno ? errno : EIO)
+                << "\n";
+      return 2;
+    }
+  }
   if (!options.screenPath.empty() && !WriteWholeFile(options.screenPath, session.Dump())) {
     std::cerr << "k1804 script: cannot write " << options.screenPath << "\n";
     return 2;
@@ -84,7 +95,8 @@ void RegisterScriptCommand(CLI::App& app, int& exitCode) {
   auto* keys = cmd->add_option("--keys", options->keys, "Key tokens, e.g. \"F5 F6 F6 Esc\"");
   auto* file = cmd->add_option("--keys-file", options->keysFile, "Read the key tokens from a file");
   keys->excludes(file);
-  cmd->add_option("--screen", options->screenPath, "Write the screen dump (UTF-8 text) here");
+  cmd->add_option("--screen", options->screenPath,
+                  "Write the screen dump (UTF-8 text) here (default without --png: standard output)");
   cmd->add_option("--png", options->pngPath, "Write the screen as a PNG image here");
   cmd->callback([options, &exitCode] { exitCode = RunScriptCommand(*options); });
 }

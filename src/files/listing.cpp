@@ -181,6 +181,21 @@ std::string_view KindWords(FieldKind kind) {
   return "value";
 }
 
+// The names a coded field takes, as a listing writes them, for error messages.
+std::string CodeNames(FieldKind kind) {
+  const int count = kind == FieldKind::JumpCode ? 16 : 8;
+  std::string names;
+  for (int code = 0; code < count; ++code) names += (code ? " " : "") + QuotedIfSpaced(CodeName(kind, code));
+  return names;
+}
+
+std::string FieldNames() {
+  std::string names;
+  for (const FieldSpec& f : kLineFields) names += (names.empty() ? "" : " ") + std::string(f.name);
+  for (const FieldSpec& f : kExtraFields) names += " " + std::string(f.name);
+  return names;
+}
+
 const FieldSpec* FindField(std::string_view name) {
   const std::string wanted = Normalized(name);
   for (const FieldSpec& f : kLineFields)
@@ -382,7 +397,9 @@ std::optional<std::string> FieldValue(const FieldSpec& f, const GivenField& give
     return std::string(f.name) + " takes a number from 0 to " + std::to_string(FieldMaximum(f)) +
            ", not '" + given.value + "'";
   const std::optional<int> code = LookUpCode(f.kind, given.value);
-  if (!code) return "unknown " + std::string(KindWords(f.kind)) + " '" + given.value + "'";
+  if (!code)
+    return "unknown " + std::string(KindWords(f.kind)) + " '" + given.value + "'; " + std::string(f.name) +
+           " takes " + CodeNames(f.kind) + " or 0 to " + std::to_string(FieldMaximum(f));
   value = *code;
   return std::nullopt;
 }
@@ -400,7 +417,7 @@ std::optional<std::string> BuildWord(ParsedLine& parsed, int& errorColumn) {
   for (const GivenField& given : parsed.fields) {
     const FieldSpec* f = FindField(given.name);
     errorColumn = given.nameColumn;
-    if (!f) return "unknown field '" + given.name + "'";
+    if (!f) return "unknown field '" + given.name + "'; the fields are " + FieldNames();
     for (const FieldSpec* earlier : seen) {
       if (earlier == f) return "field " + std::string(f->name) + " given twice";
       if (FieldsOverlap(*earlier, *f))
