@@ -308,6 +308,7 @@ void RegisterCheckCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--expect-from", options->expectFrom, "A listing whose '; expect:' lines hold the values")
       ->check(CLI::ExistingFile);
   cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0, or start= of the file)")
+      ->check(WholeNumber())
       ->check(CLI::Range(0, 15));
   cmd->add_option("--max-cycles", options->maxCycles,
                   "A run that has not stopped after this many cycles is unfinished (default 100000)")

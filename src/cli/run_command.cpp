@@ -99,6 +99,7 @@ void RegisterRunCommand(CLI::App& app, int& exitCode) {
                   "line begins with \"file\"")
       ->required();
   cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0)")
+      ->check(WholeNumber())
       ->check(CLI::Range(0, 15));
   cmd->add_option("--max-cycles", options->maxCycles, "Stop after this many cycles, at least 1 (default 1000000)")
       ->check(CountAtLeastOne());

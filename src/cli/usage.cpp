@@ -26,6 +26,17 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+CLI::Validator WholeNumber() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const size_t from = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+        const bool digits =
+            text.size() > from && text.find_first_not_of("0123456789", from) == std::string::npos;
+        return digits ? std::string() : "'" + text + "' is not a number";
+      },
+      "", "NUMBER");
+}
+
 CLI::Validator CountAtLeastOne() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
