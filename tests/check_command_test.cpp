@@ -81,7 +81,9 @@ struct CliTest : ::testing::Test {
   // goes before the command (e.g. "trap '' PIPE;"), redirect after it.
   Command Shell(const std::string& args, const std::string& redirect = "", const std::string& prefix = "") {
     const fs::path out = dir / "stdout", err = dir / "stderr";
-    const std::string command = prefix + " " + std::string(K1804_BINARY) + " " + args + " 2>" +
+    // Backups (of script's F10) go to the test's own folder.
+    const std::string command = prefix + " XDG_STATE_HOME=" + Quoted((dir / "state").string()) + " " +
+                                std::string(K1804_BINARY) + " " + args + " 2>" +
                                 Quoted(err.string()) + (redirect.empty() ? " >" + Quoted(out.string()) : redirect);
     const int status = std::system(("cd " + Quoted(dir.string()) + " && " + command).c_str());
     Command c{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
@@ -316,7 +318,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
   const std::vector<Case> cases = {
       {"rn loop.k04", "Did you mean 'run'?"},
       {"chek loop.k04", "Did you mean 'check'?"},
-      {"frobnicate", "The commands are run, check, dis, asm, script."},
+      {"frobnicate", "The commands are run, check, dis, asm, script, backups, restore."},
+      {"bakups", "Did you mean 'backups'?"},
+      {"backups now", "now"},
+      {"restore", "N is required"},
       {"--bogus", "--bogus"},
       {"--ui tty", "--ui"},
       {"run", "file is required"},
@@ -357,7 +362,7 @@ TEST_F(CliTest, VersionAndHelpExitWithZero) {
   const Command version = Shell("--version");
   EXPECT_EQ(version.code, 0);
   EXPECT_EQ(version.out, std::string("k1804 ") + K1804_VERSION + "\n");
-  for (const char* command : {"", "run", "check", "dis", "asm", "script"}) {
+  for (const char* command : {"", "run", "check", "dis", "asm", "script", "backups", "restore"}) {
     const Command help = Shell(std::string(command) + " --help");
     EXPECT_EQ(help.code, 0) << command;
     EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
@@ -450,10 +455,12 @@ TEST_F(CliTest, FolderWithoutAK04FileIsAResultOfItsOwn) {
 TEST_F(CliTest, FailedWriteToStandardOutputEndsTheCommand) {
   Write(dir / "loop.k04", Example("count_loop.k04"));
   Write(dir / "endless.k04", kEndless);
+  Write(dir / "state" / "k1804" / "backups" / "20261224-000000-000.k04", Example("count_loop.k04"));
   const std::vector<std::string> commands = {
       "run loop.k04",       "run loop.k04 loop.k04", "run endless.k04 --trace --max-cycles 100000",
       "check loop.k04",     "check loop.k04 --format csv", "check loop.k04 --format jsonl",
       "dis loop.k04",       "script --keys F10",
+      "backups",
   };
   for (const std::string& command : commands) {
     const Command full = Shell(command, " >/dev/full");

@@ -1,4 +1,6 @@
 // k1804 backups, k1804 restore: the automatic backups of the memory.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -35,9 +37,12 @@ int RunBackupsCommand() {
   std::vector<BackupInfo> list;
   if (!ListBackups("backups", list)) return 1;
   int number = 0;
+  errno = 0;
   for (const BackupInfo& backup : list) std::cout << BackupListingLine(++number, backup) << "\n";
   std::cout.flush();
-  return std::cout ? 0 : 1;
+  if (std::cout) return 0;
+  std::cerr << "k1804 backups: cannot write to standard output: " << std::strerror(errno ? errno : EIO) << "\n";
+  return 2;
 }
 
 // N: a whole number from 1; 0 when it is not one.
