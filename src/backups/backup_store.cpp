@@ -133,8 +133,10 @@ int WriteTemporary(const fs::path& folder, std::string_view bytes, mode_t mode, 
 // Gives temp the name target unless target exists (EEXIST then). Where the
 // file system cannot rename without replacing, a hard link does the same.
 int PlaceWithoutReplacing(const fs::path& temp, const fs::path& target) {
+#ifdef RENAME_NOREPLACE  // not in every C library (the web page's has no renameat2)
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
   if (::link(temp.c_str(), target.c_str()) == 0) {
     ::unlink(temp.c_str());
     return 0;
