@@ -15,20 +15,17 @@ struct Row {
 
 inline MicroWord Encode(const Row& r) {
   MicroWord w{};
-  auto put = [&](int first, int width, int value) {
-    for (int i = 0; i < width; ++i) w[first + i] = static_cast<int8_t>((value >> (width - 1 - i)) & 1);
-  };
-  put(0, 4, r.BR);
-  put(4, 4, r.CA);
-  w[8] = static_cast<int8_t>((r.M >> 1) & 1);
-  put(9, 3, r.ID);
-  w[12] = static_cast<int8_t>(r.M & 1);
-  put(13, 3, r.IS);
-  w[16] = static_cast<int8_t>(r.C0);
-  put(17, 3, r.IF);
-  put(20, 4, r.A);
-  put(24, 4, r.B);
-  put(28, 4, r.D);
+  EncodeField(w, FieldBR, r.BR);
+  EncodeField(w, FieldCA, r.CA);
+  EncodeField(w, FieldM1, r.M >> 1);
+  EncodeField(w, FieldID, r.ID);
+  EncodeField(w, FieldM0, r.M);
+  EncodeField(w, FieldIS, r.IS);
+  w[FieldC0.first] = static_cast<int8_t>(r.C0);  // as it stands: a cell of 2 comes from files
+  EncodeField(w, FieldIF, r.IF);
+  EncodeField(w, FieldA, r.A);
+  EncodeField(w, FieldB, r.B);
+  EncodeField(w, FieldD, r.D);
   return w;
 }
 

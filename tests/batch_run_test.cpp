@@ -28,19 +28,16 @@ struct Row {
 
 // The 32 cells of a row as the k04 writer spells them.
 std::string RowText(const Row& r) {
-  std::vector<int> cells(32, 0);
-  auto put = [&](int first, int width, int value) {
-    for (int i = 0; i < width; ++i) cells[first + i] = (value >> (width - 1 - i)) & 1;
-  };
-  put(0, 4, r.BR);
-  put(4, 4, r.CA);
-  put(9, 3, r.ID);
-  put(13, 3, r.IS);
-  put(17, 3, r.IF);
-  put(24, 4, r.B);
-  put(28, 4, r.D);
+  MicroWord cells{};
+  EncodeField(cells, FieldBR, r.BR);
+  EncodeField(cells, FieldCA, r.CA);
+  EncodeField(cells, FieldID, r.ID);
+  EncodeField(cells, FieldIS, r.IS);
+  EncodeField(cells, FieldIF, r.IF);
+  EncodeField(cells, FieldB, r.B);
+  EncodeField(cells, FieldD, r.D);
   std::string text;
-  for (int c : cells) text += std::to_string(c) + "\r\n";
+  for (int8_t c : cells) text += std::to_string(c) + "\r\n";
   return text;
 }
 

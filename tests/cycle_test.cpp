@@ -19,20 +19,17 @@ struct Fields {
 
 MicroWord Encode(const Fields& f) {
   MicroWord w{};
-  auto put = [&](int first, int width, int value) {
-    for (int i = 0; i < width; ++i) w[first + i] = static_cast<int8_t>((value >> (width - 1 - i)) & 1);
-  };
-  put(0, 4, f.BR);
-  put(4, 4, f.CA);
-  w[8] = static_cast<int8_t>((f.M >> 1) & 1);
-  put(9, 3, f.ID);
-  w[12] = static_cast<int8_t>(f.M & 1);
-  put(13, 3, f.IS);
-  w[16] = static_cast<int8_t>(f.C0);
-  put(17, 3, f.IF);
-  put(20, 4, f.A);
-  put(24, 4, f.B);
-  put(28, 4, f.D);
+  EncodeField(w, FieldBR, f.BR);
+  EncodeField(w, FieldCA, f.CA);
+  EncodeField(w, FieldM1, f.M >> 1);
+  EncodeField(w, FieldID, f.ID);
+  EncodeField(w, FieldM0, f.M);
+  EncodeField(w, FieldIS, f.IS);
+  w[FieldC0.first] = static_cast<int8_t>(f.C0);  // as it stands: a cell of 2 comes from files
+  EncodeField(w, FieldIF, f.IF);
+  EncodeField(w, FieldA, f.A);
+  EncodeField(w, FieldB, f.B);
+  EncodeField(w, FieldD, f.D);
   return w;
 }
 

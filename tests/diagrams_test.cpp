@@ -65,10 +65,7 @@ struct Fields {
 
 MicroWord Word(const Fields& f) {
   MicroWord w{};
-  auto put = [&](FieldLayout field, int value) {
-    for (int i = 0; i < field.width; ++i)
-      w[field.first + i] = static_cast<int8_t>((value >> (field.width - 1 - i)) & 1);
-  };
+  auto put = [&](FieldLayout field, int value) { EncodeField(w, field, static_cast<unsigned>(value)); };
   put(FieldBR, f.BR);
   put(FieldCA, f.CA);
   put(FieldM1, f.M1);
