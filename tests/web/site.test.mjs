@@ -178,6 +178,19 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('F10 ends the program and the page says so', async () => {
+    const { context, page } = await firstVisit();
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, 'F10');
+    await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('message').textContent));
+    assert.match((await rows(page))[24], /Release/);
+    await press(page, 'F1', 'Space');
+    assert.match((await rows(page))[24], /Release/, 'keys after the end change nothing');
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
   test('the on-page buttons press the keys, Ctrl-F1 included', async () => {
     const { context, page } = await firstVisit();
     await page.click('#keypad button[data-key=" "]');
@@ -220,12 +233,17 @@ describe('the folder in the browser', () => {
     let page = await openSite(context, server.url);
     await press(page, 'Space');
     await mainScreen(page);
-    await press(page, '1', '1', 'Enter');
-    await saveAs(page, 'работа');
-    assert.ok((await files(page)).includes('работа.k04'));
+    // A second tab, open before the file exists, finds it in its next listing.
     const second = await openSite(context, server.url);
     await press(second, 'Space');
     await mainScreen(second);
+    await page.bringToFront();
+    await page.focus('#screen');
+    await press(page, '1', '1', 'Enter');
+    await saveAs(page, 'работа');
+    assert.ok((await files(page)).includes('работа.k04'));
+    await second.bringToFront();
+    await second.focus('#screen');
     await openFile(second, 'работа');
     assert.equal(await gridRow(second, 0), '0000 0000 0000 0000 0000 0000 0000 0011');
     await second.close();
@@ -322,6 +340,15 @@ describe('the folder in the browser', () => {
       assert.match(await dump(page), /ОШИБКА/);
       assert.match((await rows(page))[2], /ФАЙЛ: принесённый\.k04/, 'the microprogram opened before stays');
       await press(page, 'Escape');
+
+      // Dropped on the page: stored as well.
+      await page.evaluate(() => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(['0\r\n'.repeat(32)], 'dropped.k04'));
+        document.getElementById('screen').dispatchEvent(
+          new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      });
+      await page.waitForFunction(() => window.k1804.files().includes('dropped.k04'));
 
       // Download: the bytes of the file in the folder.
       const session = await page.createCDPSession();

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/cp866.h"
 
@@ -52,7 +53,9 @@ EM_ASYNC_JS(void, k1804_page_yield, (), { await Module.k1804Page.yieldToBrowser(
 
 namespace k1804 {
 
-WebHost::WebHost() { rgba_.assign(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, 0); }
+WebHost::WebHost() {
+  rgba_.assign(std::max(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, TextImage{}.pixels.size()), 0);
+}
 
 bool WebHost::CursorPhase() const { return static_cast<long long>(Now() / kCursorPhaseMs) % 2 == 0; }
 
