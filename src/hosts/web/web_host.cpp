@@ -54,7 +54,7 @@ EM_ASYNC_JS(void, k1804_page_yield, (), { await Module.k1804Page.yieldToBrowser(
 namespace k1804 {
 
 WebHost::WebHost() {
-  rgba_.assign(std::max(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, TextImage{}.pixels.size()), 0);
+  rgba_.assign(std::max(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, static_cast<size_t>(kTextImageWidth) * kTextImageHeight), 0);
 }
 
 bool WebHost::CursorPhase() const { return static_cast<long long>(Now() / kCursorPhaseMs) % 2 == 0; }
