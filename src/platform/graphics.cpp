@@ -12,9 +12,26 @@ constexpr int kGlyphSize = 8;
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
+bool DrawsNothing(uint8_t character) { return character == ' ' || character == 0 || character == 255; }
+
 }  // namespace
 
-void Graphics::ClearDevice() { frame_.pixels.fill(0); }
+void DrawingList::AddGlyph(const DrawnGlyph& glyph) {
+  if (DrawsNothing(glyph.character)) return;  // only set pixels are drawn
+  std::erase_if(glyphs, [&](const DrawnGlyph& g) { return g.x == glyph.x && g.y == glyph.y; });
+  if (glyph.colour != 0) glyphs.push_back(glyph);
+}
+
+void DrawingList::EraseGlyphsWithin(int x1, int y1, int x2, int y2) {
+  std::erase_if(glyphs, [&](const DrawnGlyph& g) {
+    return g.x >= x1 && g.y >= y1 && g.x + 7 <= x2 && g.y + 7 <= y2;
+  });
+}
+
+void Graphics::ClearDevice() {
+  frame_.pixels.fill(0);
+  frame_.drawing.Clear();
+}
 
 void Graphics::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
   if (x1 > x2) std::swap(x1, x2);
@@ -28,6 +45,17 @@ void Graphics::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
 
 // Coordinates relative to the viewport; nothing lands outside it when clipping
 // is on, nor outside the screen ever.
+// A glyph goes into the drawing list when its cell lies inside the clipping
+// rectangle; one cut by the edge shows only in the pixels.
+void Graphics::RecordGlyph(int left, int top, uint8_t character) {
+  const int sx = viewport_.x1 + left, sy = viewport_.y1 + top;
+  if (viewport_.clip && (left < 0 || top < 0 || sx + kGlyphSize - 1 > viewport_.x2 ||
+                         sy + kGlyphSize - 1 > viewport_.y2))
+    return;
+  if (sx < 0 || sy < 0 || sx + kGlyphSize > kGraphicsWidth || sy + kGlyphSize > kGraphicsHeight) return;
+  frame_.drawing.AddGlyph({static_cast<int16_t>(sx), static_cast<int16_t>(sy), character, colour_});
+}
+
 void Graphics::PutPixel(int x, int y, uint8_t colour) {
   const int sx = viewport_.x1 + x, sy = viewport_.y1 + y;
   if (viewport_.clip && (sx > viewport_.x2 || sy > viewport_.y2 || x < 0 || y < 0)) return;
@@ -40,9 +68,15 @@ void Graphics::Bar(int x1, int y1, int x2, int y2) {
   if (y1 > y2) std::swap(y1, y2);
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x) PutPixel(x, y, 0);
+  frame_.drawing.EraseGlyphsWithin(viewport_.x1 + x1, viewport_.y1 + y1, viewport_.x1 + x2,
+                                   viewport_.y1 + y2);
 }
 
 void Graphics::Rectangle(int x1, int y1, int x2, int y2) {
+  const auto at = [](int v) { return static_cast<int16_t>(v); };
+  frame_.drawing.AddRectangle({at(viewport_.x1 + std::min(x1, x2)), at(viewport_.y1 + std::min(y1, y2)),
+                               at(viewport_.x1 + std::max(x1, x2)), at(viewport_.y1 + std::max(y1, y2)),
+                               colour_});
   Line(x1, y1, x2, y1);
   Line(x2, y1, x2, y2);
   Line(x2, y2, x1, y2);
@@ -77,6 +111,7 @@ void Graphics::OutTextXY(int x, int y, std::string_view text) {
   if (justifyV_ == VerticalJustify::Centre) top = y - kGlyphSize / 2;
   if (justifyV_ == VerticalJustify::Bottom) top = y - kGlyphSize;
   for (char c : text) {
+    RecordGlyph(left, top, static_cast<uint8_t>(c));
     const uint8_t(&glyph)[kGlyphSize] = FontVGA8[static_cast<uint8_t>(c)];
     for (int row = 0; row < kGlyphSize; ++row)
       for (int column = 0; column < kGlyphSize; ++column)

@@ -47,6 +47,8 @@ class Graphics {
   void PutPixel(int x, int y, uint8_t colour);
 
  private:
+  void RecordGlyph(int left, int top, uint8_t character);
+
   Framebuffer frame_;
   ViewPort viewport_;
   uint8_t colour_ = 15;
