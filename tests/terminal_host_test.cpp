@@ -192,19 +192,46 @@ TEST(TerminalPicture, KindFollowsTheEnvironment) {
     PictureKind expected;
   };
   const std::vector<Case> cases = {
-      {{"TERM=xterm-256color"}, PictureKind::Symbols},
+      // no images: the text rendering, never the symbol mosaic unasked
+      {{"TERM=xterm-256color"}, PictureKind::Text},
       {{"TERM=foot"}, PictureKind::Sixels},
       {{"TERM=mlterm"}, PictureKind::Sixels},
       {{"TERM=xterm-kitty"}, PictureKind::Kitty},
       {{"TERM=xterm-256color", "KITTY_WINDOW_ID=3"}, PictureKind::Kitty},
       {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, PictureKind::Iterm2},
-      // tmux passes no images on by default
-      {{"TERM=foot", "TMUX=/tmp/tmux-0/default,1,0"}, PictureKind::Symbols},
-      {{"TERM=tmux-256color"}, PictureKind::Symbols},
-      {{"TERM=linux"}, PictureKind::Symbols},
+      // tmux and screen pass no images on
+      {{"TERM=foot", "TMUX=/tmp/tmux-0/default,1,0"}, PictureKind::Text},
+      {{"TERM=xterm-kitty", "TMUX=/tmp/tmux-0/default,1,0"}, PictureKind::Text},
+      {{"TERM=mlterm", "STY=1234.pts-0.host"}, PictureKind::Text},
+      {{"TERM=tmux-256color"}, PictureKind::Text},
+      {{"TERM=screen.xterm-256color"}, PictureKind::Text},
+      {{"TERM=linux"}, PictureKind::Text},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChoosePictureKind(c.environment), c.expected) << c.environment.front();
+}
+
+TEST(TerminalPicture, ChoicesByName) {
+  const std::vector<std::string> foot = {"TERM=foot"}, tmux = {"TERM=foot", "TMUX=/tmp/t,1,0"};
+  struct Case {
+    const char* name;
+    PictureKind inFoot, inTmux;  // what it gives in foot and in tmux inside foot
+  };
+  const Case cases[] = {{"auto", PictureKind::Sixels, PictureKind::Text},
+                        {"kitty", PictureKind::Kitty, PictureKind::Kitty},
+                        {"sixel", PictureKind::Sixels, PictureKind::Sixels},
+                        {"iterm", PictureKind::Iterm2, PictureKind::Iterm2},
+                        {"symbols", PictureKind::Symbols, PictureKind::Symbols},
+                        {"text", PictureKind::Text, PictureKind::Text}};
+  for (const Case& c : cases) {
+    PictureChoice choice{};
+    ASSERT_TRUE(ParsePictureChoice(c.name, choice)) << c.name;
+    EXPECT_EQ(ResolvePictureChoice(choice, foot), c.inFoot) << c.name;
+    EXPECT_EQ(ResolvePictureChoice(choice, tmux), c.inTmux) << c.name;
+  }
+  PictureChoice choice{};
+  for (const char* wrong : {"", "Kitty", "sixels", "ascii", "auto "})
+    EXPECT_FALSE(ParsePictureChoice(wrong, choice)) << wrong;
 }
 
 Framebuffer HalfRedFrame() {
@@ -228,6 +255,30 @@ TEST(TerminalPicture, SymbolsFillTheTerminalRowByRow) {
   // The red half in the palette's red (124) as a colour.
   EXPECT_NE(out.find("5;124m"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
+}
+
+// Each kind of image by its introducer, and nothing of the others.
+TEST(TerminalPicture, EachKindWritesItsOwnEscapeSequences) {
+  struct Case {
+    PictureKind kind;
+    const char* introducer;
+  };
+  const Case cases[] = {{PictureKind::Kitty, "\x1b_G"},
+                        {PictureKind::Sixels, "\x1bP"},
+                        {PictureKind::Iterm2, "\x1b]1337;File="},
+                        {PictureKind::Symbols, "\x1b[38;"}};
+  PictureArea area;
+  area.cellWidth = 10;
+  area.cellHeight = 20;
+  for (const Case& c : cases) {
+    const std::string out = TerminalPicture(c.kind, ColourDepth::Palette256, true).Render(HalfRedFrame(), area);
+    EXPECT_NE(out.find(c.introducer), std::string::npos) << static_cast<int>(c.kind);
+    for (const Case& other : cases) {
+      if (other.kind == c.kind || other.kind == PictureKind::Symbols) continue;
+      EXPECT_EQ(out.find(other.introducer), std::string::npos)
+          << static_cast<int>(c.kind) << " also has " << static_cast<int>(other.kind);
+    }
+  }
 }
 
 TEST(TerminalPicture, SixelsAreOneImage) {

@@ -2,10 +2,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/usage.h"
@@ -54,7 +57,7 @@ std::unique_ptr<Host> LoadWindowHost(std::string& whyNot) {
 }
 #endif
 
-std::unique_ptr<Host> MakeHost(const std::string& ui, std::string& whyNot) {
+std::unique_ptr<Host> MakeHost(const std::string& ui, PictureChoice picture, std::string& whyNot) {
 #ifdef K1804_WINDOW_MODULE
   const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
   if (ui == "window" || (ui.empty() && display)) {
@@ -67,12 +70,52 @@ std::unique_ptr<Host> MakeHost(const std::string& ui, std::string& whyNot) {
     return nullptr;
   }
 #endif
-  return MakeTerminalHost(whyNot);
+  return MakeTerminalHost(whyNot, picture);
 }
 
-int RunInteractive(const std::string& ui) {
+// A word that ends in .k04 (any case) or names a file that exists.
+bool IsStartFile(const std::string& word) {
+  if (word.size() >= 4) {
+    std::string ext = word.substr(word.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".k04") return true;
+  }
+  std::error_code ec;
+  return std::filesystem::exists(word, ec) && !std::filesystem::is_directory(word, ec);
+}
+
+// The file to open at start: the first word that is neither an option, nor
+// an option's value, nor a command, when it is a file; it is taken out of the
+// words, so that whatever else is left is judged as usual (a word that is no
+// command and no file: the nearest command suggested, exit 2).
+std::string TakeStartFile(const CLI::App& app, std::vector<char*>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string word = args[i];
+    if (word.empty() || word[0] == '-') continue;
+    const std::string before = args[i - 1];
+    if ((before == "--ui" || before == "--picture")) continue;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+      if (sub->get_name() == word) return {};
+    if (!IsStartFile(word)) return {};
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    return word;
+  }
+  return {};
+}
+
+// --picture, else K1804_PICTURE, else auto; false for a name not known.
+bool TakePictureChoice(const std::string& option, PictureChoice& choice) {
+  if (!option.empty()) return ParsePictureChoice(option, choice);
+  const char* env = std::getenv("K1804_PICTURE");
+  if (env == nullptr || *env == 0) return true;
+  if (ParsePictureChoice(env, choice)) return true;
+  std::cerr << "k1804: K1804_PICTURE=" << env << " is not one of " << kPictureChoiceNames << "\n";
+  return false;
+}
+
+int RunInteractive(const std::string& ui, PictureChoice picture, const std::string& startFile) {
   std::string whyNot;
-  std::unique_ptr<Host> host = MakeHost(ui, whyNot);
+  std::unique_ptr<Host> host = MakeHost(ui, picture, whyNot);
   if (!host) {
     std::cerr << "k1804: cannot start the " << (ui.empty() ? "user interface" : ui) << ": "
               << whyNot << "\n";
@@ -80,7 +123,7 @@ int RunInteractive(const std::string& ui) {
   }
   auto program = std::make_unique<Program>(host.get());
   program->backups = BackupStore::FromEnvironment();
-  const int code = RunProgram(*program);
+  const int code = RunProgram(*program, startFile);
   host->EndSession(program->console.screen());
   ReportBackupFailure(program->backups);
   // A hang-up or termination ended the session as F10 does; the program
@@ -100,13 +143,23 @@ int main(int argc, char** argv) {
   std::string ui;
   app.add_option("--ui", ui, "Where to run: terminal or window (default: the window when a display is there)")
       ->check(CLI::IsMember({"terminal", "window"}));
+  std::string picture;
+  app.add_option("--picture", picture,
+                 "How a terminal shows the diagrams: auto, kitty, sixel, iterm, symbols or text "
+                 "(default: $K1804_PICTURE, else auto)")
+      ->check(CLI::IsMember({"auto", "kitty", "sixel", "iterm", "symbols", "text"}));
+  app.footer("k1804 [--ui ...] [--picture ...] FILE.k04 starts with that microprogram opened.");
   int exitCode = 0;
   RegisterRunCommand(app, exitCode);
   RegisterCheckCommand(app, exitCode);
   RegisterListingCommands(app, exitCode);
   RegisterScriptCommand(app, exitCode);
   RegisterBackupCommands(app, exitCode);
-  const int parsed = ParseCommandLine(app, argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  const std::string startFile = TakeStartFile(app, args);
+  const int parsed = ParseCommandLine(app, static_cast<int>(args.size()), args.data());
   if (parsed >= 0) return parsed == 0 ? exitCode : parsed;
-  return RunInteractive(ui);
+  PictureChoice choice = PictureChoice::Auto;
+  if (!TakePictureChoice(picture, choice)) return kUsageError;
+  return RunInteractive(ui, choice, startFile);
 }

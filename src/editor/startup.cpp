@@ -1,6 +1,7 @@
 #include "editor/startup.h"
 
 #include "dialogs/help.h"
+#include "files/file_commands.h"
 #include "editor/editor_loop.h"
 #include "main_screen/grid.h"
 #include "main_screen/main_screen.h"
@@ -27,9 +28,10 @@ void StartUp(Program& p) {
 
 }  // namespace
 
-int RunProgram(Program& p) {
+int RunProgram(Program& p, const std::string& startFile) {
   try {
     StartUp(p);
+    if (!startFile.empty()) OpenFileAtStart(p, startFile);
     RunEditorLoop(p);
   } catch (const SessionEnded&) {
     // The window was closed, the terminal went away or a hang-up or

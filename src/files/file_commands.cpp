@@ -223,4 +223,27 @@ void OpenFileDialog(Program& p) {
   LoadMicroprogramFile(p, file);
 }
 
+void OpenFileAtStart(Program& p, const std::string& diskPath) {
+  FileState& f = p.files;
+  const std::string programPath = Cp866NameFromDisk(diskPath);
+  const PathParts parts = SplitPath(programPath);
+  // A name the code page cannot show comes out with "?" in it: say which
+  // file on disk the shown name stands for, as a listing would.
+  const size_t slash = diskPath.find_last_of('/');
+  const std::string diskName = slash == std::string::npos ? diskPath : diskPath.substr(slash + 1);
+  if (DiskNameFromCp866(parts.name + parts.ext) != diskName)
+    f.dos.RememberShownName(parts.dir, parts.name + parts.ext, diskName);
+  f.SearchPath = programPath;
+  if (!CheckFileSpec(p, f.SearchPath, parts.name, parts.ext, false)) return;
+  f.FileMask = ShortenDirForMask(parts.dir) + kDefaultMask;
+  const std::string nativePath = f.dos.ResolvePath(f.SearchPath);
+  ReadFile file;
+  if (const int code = f.dos.OpenForReading(f.SearchPath, file); code != dos::Ok) {
+    ReportIoError(p, OpenCodeKind(code));
+    return;
+  }
+  BecomeCurrentFile(f, parts, nativePath);
+  LoadMicroprogramFile(p, file);
+}
+
 }  // namespace k1804

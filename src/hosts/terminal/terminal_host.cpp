@@ -18,6 +18,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "diagrams/diagram_text.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "platform/cp866.h"
 #include "platform/end_signal.h"
@@ -177,8 +178,10 @@ void AppendUtf8Cell(std::string& out, uint8_t character) {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot) {
-  return TerminalHost::Open(TerminalHost::Options{}, whyNot);
+std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot, PictureChoice picture) {
+  TerminalHost::Options options;
+  options.picture = picture;
+  return TerminalHost::Open(options, whyNot);
 }
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(const Options& options, std::string& whyNot) {
@@ -256,7 +259,8 @@ bool TerminalHost::Start(std::string& whyNot) {
   SetUpGlyphs();
   DefineExtraKeys();
   trueColour_ = WantsTrueColour();
-  picture_ = std::make_unique<TerminalPicture>(ChoosePictureKind(Environment()), depth_, trueColour_);
+  picture_ = std::make_unique<TerminalPicture>(ResolvePictureChoice(options_.picture, Environment()),
+                                               depth_, trueColour_);
   ArmRestoration();
   if (options_.handleSignals) InstallSignalHandlers();
 
@@ -504,9 +508,34 @@ PictureArea TerminalHost::Area() const {
 }
 
 void TerminalHost::DrawPicture(const Framebuffer& frame) {
-  WriteRaw(picture_->Render(frame, Area()));
+  if (picture_->kind() == PictureKind::Text) {
+    DrawDiagramText(frame);
+  } else {
+    WriteRaw(picture_->Render(frame, Area()));
+  }
   pictureShown_.pixels = frame.pixels;
   pictureValid_ = true;
+}
+
+// The diagram as text: its own 80x60 layout when the terminal has the rows,
+// else the condensed one; centred in a larger terminal.
+void TerminalHost::DrawDiagramText(const Framebuffer& frame) {
+  const DiagramText text = DrawDiagramAsText(frame.drawing, LINES);
+  const int left = std::max(0, (COLS - text.columns) / 2);
+  const int top = std::max(0, (LINES - text.rows) / 2);
+  std::array<cchar_t, kDiagramTextColumns + 1> run{};
+  for (int row = 0; row < text.rows; ++row) {
+    for (int column = 0; column < text.columns; ++column) {
+      const TextCell& cell = text.at(column, row);
+      const uint8_t attribute = cell.colour & 0x0F;  // on black
+      const wchar_t glyph[2] = {glyphs_[cell.character], 0};
+      setcchar(&run[static_cast<size_t>(column)], glyph, cellAttributes_[attribute],
+               cellPairs_[attribute], nullptr);
+    }
+    run[static_cast<size_t>(text.columns)] = cchar_t{};
+    mvwadd_wchnstr(stdscr, top + row, left, run.data(), text.columns);
+  }
+  wrefresh(stdscr);
 }
 
 void TerminalHost::LeaveGraphics() {

@@ -18,7 +18,7 @@ namespace k1804 {
 
 // The terminal on the standard input and output, or nullptr with the reason
 // when there is none that can show the program.
-std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot);
+std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot, PictureChoice picture = PictureChoice::Auto);
 
 class TerminalHost final : public Host {
  public:
@@ -29,6 +29,8 @@ class TerminalHost final : public Host {
     // Put the terminal back when a signal ends the program. Off for hosts
     // made inside tests.
     bool handleSignals = true;
+    // How the diagrams are shown.
+    PictureChoice picture = PictureChoice::Auto;
   };
   static std::unique_ptr<TerminalHost> Open(const Options& options, std::string& whyNot);
   ~TerminalHost() override;
@@ -46,6 +48,7 @@ class TerminalHost final : public Host {
   void EndSession(const TextScreen& finalScreen) override;
 
   ColourDepth colourDepth() const { return depth_; }
+  PictureKind pictureKind() const { return picture_->kind(); }
   bool tooSmall() const { return tooSmall_; }
 
  private:
@@ -61,6 +64,7 @@ class TerminalHost final : public Host {
   void PlaceCursor(const TextScreen& screen);
   void ShowSizeNotice();
   void DrawPicture(const Framebuffer& frame);
+  void DrawDiagramText(const Framebuffer& frame);
   void OnResize();
   void ReadKeys(KeyQueue& keys);
   void ReadEscape(KeyQueue& keys);

@@ -52,6 +52,7 @@ ChafaPixelMode PixelMode(PictureKind kind) {
     case PictureKind::Iterm2:
       return CHAFA_PIXEL_MODE_ITERM2;
     case PictureKind::Symbols:
+    case PictureKind::Text:
       break;
   }
   return CHAFA_PIXEL_MODE_SYMBOLS;
@@ -75,14 +76,46 @@ std::string MoveTo(int row, int column) {
 
 }  // namespace
 
+bool ParsePictureChoice(std::string_view name, PictureChoice& choice) {
+  static const std::pair<std::string_view, PictureChoice> kNames[] = {
+      {"auto", PictureChoice::Auto},       {"kitty", PictureChoice::Kitty},
+      {"sixel", PictureChoice::Sixels},    {"iterm", PictureChoice::Iterm2},
+      {"symbols", PictureChoice::Symbols}, {"text", PictureChoice::Text}};
+  for (const auto& [n, c] : kNames)
+    if (n == name) {
+      choice = c;
+      return true;
+    }
+  return false;
+}
+
+PictureKind ResolvePictureChoice(PictureChoice choice, const std::vector<std::string>& environment) {
+  switch (choice) {
+    case PictureChoice::Kitty:
+      return PictureKind::Kitty;
+    case PictureChoice::Sixels:
+      return PictureKind::Sixels;
+    case PictureChoice::Iterm2:
+      return PictureKind::Iterm2;
+    case PictureChoice::Symbols:
+      return PictureKind::Symbols;
+    case PictureChoice::Text:
+      return PictureKind::Text;
+    case PictureChoice::Auto:
+      break;
+  }
+  return ChoosePictureKind(environment);
+}
+
 PictureKind ChoosePictureKind(const std::vector<std::string>& environment) {
   const std::string_view term = Lookup(environment, "TERM");
-  if (!Lookup(environment, "TMUX").empty() || StartsWith(term, "screen") || StartsWith(term, "tmux"))
-    return PictureKind::Symbols;
+  if (!Lookup(environment, "TMUX").empty() || !Lookup(environment, "STY").empty() ||
+      StartsWith(term, "screen") || StartsWith(term, "tmux"))
+    return PictureKind::Text;
   if (!Lookup(environment, "KITTY_WINDOW_ID").empty() || term == "xterm-kitty")
     return PictureKind::Kitty;
   ChafaTermInfo* info = DetectTermInfo(environment);
-  PictureKind kind = PictureKind::Symbols;
+  PictureKind kind = PictureKind::Text;
   if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
     kind = PictureKind::Kitty;
   else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))

@@ -1,8 +1,9 @@
 #pragma once
 // The 640x480 graphics screen drawn in a terminal through chafa: as an image
-// where the terminal shows images (sixel, kitty, iTerm2), else as coloured
-// symbols.
+// where the terminal shows images (sixel, kitty, iTerm2), as coloured symbols
+// when asked for; else the diagrams come as text, from their drawing list.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/terminal/terminal_colours.h"
@@ -12,11 +13,19 @@ struct ChafaTermInfo;
 
 namespace k1804 {
 
-enum class PictureKind { Symbols, Sixels, Kitty, Iterm2 };
+enum class PictureKind { Text, Symbols, Sixels, Kitty, Iterm2 };
 
-// Decides from the environment (NAME=value strings) what the terminal shows.
-// Inside tmux or screen only symbols get through reliably.
+// --picture and K1804_PICTURE: auto|kitty|sixel|iterm|symbols|text.
+enum class PictureChoice { Auto, Kitty, Sixels, Iterm2, Symbols, Text };
+// false: not one of the names.
+bool ParsePictureChoice(std::string_view name, PictureChoice& choice);
+constexpr const char* kPictureChoiceNames = "auto|kitty|sixel|iterm|symbols|text";
+
+// Decides from the environment (NAME=value strings) what the terminal shows:
+// an image where the terminal has them and is not inside tmux or screen
+// (images do not get through them), the text rendering otherwise.
 PictureKind ChoosePictureKind(const std::vector<std::string>& environment);
+PictureKind ResolvePictureChoice(PictureChoice choice, const std::vector<std::string>& environment);
 
 struct PictureArea {
   int columns = 80;

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "hosts/window/window_keys.h"
 #include "platform/cp866.h"
@@ -33,6 +36,34 @@ constexpr int kBellHz = 896, kBellMs = 250;
 uint32_t Rgb(uint8_t colour) { return kVgaPalette[colour & 15]; }
 
 int WholeScaleThatFits(int available, int size) { return size > 0 ? available / size : 0; }
+
+bool IsInvisibleDriver(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
+
+// SDL_VIDEODRIVER may name several drivers, separated by commas.
+bool DriverAskedFor(const std::string& driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return false;
+  std::string list = asked;
+  for (char& c : list) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    if (list.substr(start, end - start) == driver) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string WhyNoDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x == nullptr || *x == 0) && (wayland == nullptr || *wayland == 0))
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set (run k1804 --ui terminal, or log in with X forwarding)";
+  std::string which;
+  if (x && *x) which = "DISPLAY=" + std::string(x);
+  if (wayland && *wayland) which += (which.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  return "the display cannot be opened (" + which + ")";
+}
 
 // The ANSI SGR of a text attribute, for the notice printed after the window.
 std::string AnsiColours(uint8_t attribute) {
@@ -87,7 +118,15 @@ bool WindowHost::Start(std::string& whyNot) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    whyNot = SDL_GetError();
+    whyNot = "no display: " + std::string(SDL_GetError());
+    SDL_Quit();
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a window
+  // nobody can see would leave the user waiting for ever.
+  if (const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+      IsInvisibleDriver(driver) && !DriverAskedFor(driver)) {
+    whyNot = "no display: " + WhyNoDisplay();
     SDL_Quit();
     return false;
   }
