@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "backups/backup_store.h"
+#include "diagrams/diagram_drawing.h"
 #include "main_screen/main_screen.h"
 #include "program/program.h"
 #include "hosts/terminal/terminal_colours.h"
@@ -356,11 +357,12 @@ class TerminalHostTest : public ::testing::Test {
     pty_.Output();  // the set-up sequences
   }
 
-  std::unique_ptr<TerminalHost> OpenHost() {
+  std::unique_ptr<TerminalHost> OpenHost(PictureChoice picture = PictureChoice::Symbols) {
     TerminalHost::Options options;
     options.inputFd = options.outputFd = pty_.slave();
     options.terminalType = "xterm-256color";
     options.handleSignals = false;
+    options.picture = picture;
     return TerminalHost::Open(options, whyNot_);
   }
 
@@ -499,6 +501,26 @@ TEST_F(TerminalHostTest, GraphicsComeAndGoWithTheTextIntact) {
   EXPECT_NE(text.find("вес битов"), std::string::npos);
 }
 
+TEST_F(TerminalHostTest, AutoInAPlainTerminalDrawsTheDiagramAsText) {
+  host_.reset();
+  host_ = OpenHost(PictureChoice::Auto);
+  ASSERT_NE(host_, nullptr) << whyNot_;
+  EXPECT_EQ(host_->pictureKind(), PictureKind::Text);
+  pty_.Output();
+  Program p;
+  DrawAluDiagram(p);
+  ShowAluValues(p);
+  ShowAluPaths(p);
+  ASSERT_TRUE(host_->EnterGraphics());
+  host_->ShowGraphics(p.graphics.frame());
+  const std::string out = pty_.Output();
+  // ncurses may move over blanks: words, not phrases
+  for (const char* text : {"сдвигатель", "выходных", "устройство", "[0000]", "пошаговая", "Y3..Y0"})
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  EXPECT_EQ(out.find("\x1bP"), std::string::npos);  // no image
+  host_->LeaveGraphics();
+}
+
 TEST_F(TerminalHostTest, EndSessionRestoresTheModesAndLeavesTheNotice) {
   const TextScreen screen = MainScreen();
   host_->ShowText(screen);
@@ -581,11 +603,11 @@ class TmuxSession {
   // Starts k1804 in an 80x25 pane; the pane's shell notes the tty modes
   // before and after and the exit code, then stays so the pane can be read.
   // environment: "env NAME=value …" to start it with, or empty.
-  bool Start(const std::string& environment = "") {
+  bool Start(const std::string& environment = "", const std::string& arguments = "") {
     const std::string d = dir_.string();
     const std::string script = "cd " + Quote(d) + " && ulimit -c 0; stty -g > before && stty -a > before-a && sh -c 'echo $$ > pid; exec " +
                                environment + " " + std::string(K1804_BINARY) +
-                               " --ui terminal'; echo $? > rc.tmp; stty -g > after; stty -a > after-a; mv rc.tmp rc; sleep 600";
+                               " --ui terminal " + arguments + "'; echo $? > rc.tmp; stty -g > after; stty -a > after-a; mv rc.tmp rc; sleep 600";
     return Tmux("-f " + Quote(d + "/tmux.conf") + " new-session -d -x 80 -y 25 -s k " +
                 Quote(script)) == 0;
   }
@@ -607,8 +629,10 @@ class TmuxSession {
     }
     return out;
   }
-  std::string Capture() const {
-    const std::string command = "tmux -u -L " + socket_ + " capture-pane -p -t k 2>/dev/null";
+  // The pane's text; with attributes, its colours as escape sequences too.
+  std::string Capture(bool attributes = false) const {
+    const std::string command = "tmux -u -L " + socket_ + " capture-pane -p " +
+                                (attributes ? "-e " : "") + "-t k 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -721,6 +745,51 @@ TEST(TerminalHostTmux, EscAndADigitInOneWriteBothArrive) {
     const auto lines = Lines(tmux.Capture());
     return lines.size() > 7 && lines[7].find("0000 0001 │") != std::string::npos;
   })) << tmux.Capture();
+  tmux.SendKeys("F10");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.File("rc"), "0\n");
+}
+
+// tmux shows no images: the diagrams come as text that capture-pane reads
+// back, the used paths in red.
+TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start("", std::string(K1804_SOURCE_DIR) + "/examples/count_loop.k04"));
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("count_loop.k04")) << tmux.Capture();
+  tmux.SendKeys("F7");
+  ASSERT_TRUE(tmux.WaitForText("селекция источников данных")) << tmux.Capture();
+  tmux.SendKeys("Space");
+  tmux.SendKeys("Space");
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    const std::string screen = tmux.Capture();
+    return screen.find("арифметико-") != std::string::npos &&
+           screen.find("Space - пошаговая работа  Esc - закрыть  Enter - далее") != std::string::npos;
+  })) << tmux.Capture();
+  const std::string alu = tmux.Capture();
+  for (const char* text : {"сдвигатель", "регистровое", "запоминающее", "регистр А", "регистр В",
+                           "селекция источников данных", "логическое", "селектор выходных данных",
+                           "регистр Q", "PR3", "PQ0", "CY", "OVR", "F3", "IS", "IF", "ID", "C0",
+                           "A3..A0", "D3..D0", "Y3..Y0", "Структурная схема СМП К1804ВС1"})
+    EXPECT_NE(alu.find(text), std::string::npos) << text << "\n" << alu;
+  // all 21 value fields in brackets, four bits or one
+  size_t bracketed = 0;
+  for (size_t at = alu.find('['); at != std::string::npos; at = alu.find('[', at + 1)) ++bracketed;
+  EXPECT_EQ(bracketed, 21u) << alu;
+  // the used paths in the palette's red (VGA 4 is colour 124 of 256)
+  EXPECT_NE(tmux.Capture(true).find("38;5;124m"), std::string::npos);
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("селектор источника адреса")) << tmux.Capture();
+  const std::string sequencer = tmux.Capture();
+  for (const char* text : {"инкрементор", "регистр С", "регистр R", "стек", "Внеш.адр.[",
+                           "Поле BR(R3..R0)", "PUP", "FE", "S1", "S0", "RE", "C4", "Y3..Y0",
+                           "Enter - назад"})
+    EXPECT_NE(sequencer.find(text), std::string::npos) << text << "\n" << sequencer;
+  EXPECT_NE(tmux.Capture(true).find("38;5;124m"), std::string::npos);
+  tmux.SendKeys("Escape");
+  ASSERT_TRUE(tmux.WaitForText("пошаговый")) << tmux.Capture();
   tmux.SendKeys("F10");
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("rc"), "0\n");

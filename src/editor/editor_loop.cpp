@@ -179,6 +179,16 @@ void KeepCursorInGrid(EditorState& e) {
   }
 }
 
+uint8_t ReadEditorKey(Console& console) {
+  for (;;) {
+    const uint8_t b = console.ReadKey();
+    if (b == 0 || b == key::Enter || b == key::Esc || b == key::Space || b == '0' || b == '1')
+      return b;
+  }
+}
+
+}  // namespace
+
 void RefreshAfterKey(Program& p) {
   EditorState& e = p.editor;
   if (p.run.EditedSinceStart || !p.run.RunStarted) {
@@ -197,16 +207,6 @@ void RefreshAfterKey(Program& p) {
   p.console.WriteText(std::string(kRoom - name.size(), ' '));
   p.console.MoveCursor(e.GridLeft + e.CursorOffset, e.GridTop + e.CursorAddress);
 }
-
-uint8_t ReadEditorKey(Console& console) {
-  for (;;) {
-    const uint8_t b = console.ReadKey();
-    if (b == 0 || b == key::Enter || b == key::Esc || b == key::Space || b == '0' || b == '1')
-      return b;
-  }
-}
-
-}  // namespace
 
 int ContextHelpFor(int column) {
   if (column >= 15 && column <= 18) return 2;

@@ -31,7 +31,10 @@ void StartUp(Program& p) {
 int RunProgram(Program& p, const std::string& startFile) {
   try {
     StartUp(p);
-    if (!startFile.empty()) OpenFileAtStart(p, startFile);
+    if (!startFile.empty()) {
+      OpenFileAtStart(p, startFile);
+      RefreshAfterKey(p);
+    }
     RunEditorLoop(p);
   } catch (const SessionEnded&) {
     // The window was closed, the terminal went away or a hang-up or
