@@ -241,6 +241,52 @@ TEST(Open, ATypedNameIsLoaded) {
   EXPECT_EQ(TextAt(d.Before(0), 11, 12, 12), " Имя файла :");
 }
 
+// ---- a file named on the command line ----
+
+TEST(OpenAtStart, TheFileIsLoadedAndBecomesTheCurrentFile) {
+  for (const bool absolute : {true, false}) {
+    Dialog d;
+    WriteBytes(d.dir / "Prog.k04", OneAddress(1) + OneAddress(1));
+    const std::string given = absolute ? d.Native("Prog.k04") : "Prog.k04";
+    ASSERT_TRUE(d.Run("", [&](Program& p) { OpenFileAtStart(p, given); })) << given;
+    EXPECT_EQ(d.p.files.CurrentFileName, "Prog.k04") << given;
+    EXPECT_FALSE(d.p.files.FileUnnamed) << given;
+    EXPECT_EQ(d.p.store.ControlStore[1][0], 1) << given;
+    EXPECT_EQ(d.p.store.ControlStore[1][31], 0) << given;
+    EXPECT_TRUE(d.SlotsClosed()) << given;
+    EXPECT_EQ(d.host.bells, 0) << given;
+  }
+}
+
+// A name with letters the code page lacks is still found and read.
+TEST(OpenAtStart, ANameOutsideTheCodePage) {
+  Dialog d;
+  WriteBytes(d.dir / "задача€.k04", OneAddress(1));
+  ASSERT_TRUE(d.Run("", [&](Program& p) { OpenFileAtStart(p, d.Native("задача€.k04")); }));
+  EXPECT_EQ(d.p.store.ControlStore[0][0], 1);
+  EXPECT_FALSE(d.p.files.FileUnnamed);
+}
+
+TEST(OpenAtStart, AMissingOrDamagedFileIsReportedAsF3ReportsIt) {
+  {
+    Dialog d;
+    const MemoryWords memory = d.p.store.ControlStore;
+    ASSERT_TRUE(d.Run("Space", [&](Program& p) { OpenFileAtStart(p, d.Native("nofile.k04")); }));
+    EXPECT_EQ(d.ErrorBefore(0), "  Указанного файла нет.");
+    EXPECT_EQ(d.p.store.ControlStore, memory);
+    EXPECT_TRUE(d.p.files.FileUnnamed);
+    EXPECT_TRUE(d.SlotsClosed());
+  }
+  {
+    Dialog d;
+    WriteBytes(d.dir / "bad.k04", "1\r\nx\r\n");
+    ASSERT_TRUE(d.Run("Space", [&](Program& p) { OpenFileAtStart(p, d.Native("bad.k04")); }));
+    EXPECT_NE(d.ErrorBefore(0), "");
+    EXPECT_TRUE(d.p.files.FileUnnamed);
+    EXPECT_TRUE(d.SlotsClosed());
+  }
+}
+
 TEST(Open, ANameIsFoundWhateverItsCase) {
   Dialog d;
   WriteBytes(d.dir / "Sub" / "TEST.K04", OneAddress(2));

@@ -146,8 +146,13 @@ TEST_F(DebianPackage, TheWindowPackageHoldsTheModuleAndTheDesktopEntry) {
   const std::string desktop = ReadFile(root / "usr/share/applications/k1804.desktop");
   EXPECT_NE(desktop.find("[Desktop Entry]\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nType=Application\n"), std::string::npos) << desktop;
-  EXPECT_NE(desktop.find("\nExec=k1804 --ui window"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nExec=k1804 --ui window %f\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nTerminal=false\n"), std::string::npos) << desktop;
+  // A double click on a .k04 file opens it in the window.
+  EXPECT_NE(desktop.find("\nMimeType=application/x-k1804-microprogram;\n"), std::string::npos) << desktop;
+  const std::string mime = ReadFile(root / "usr/share/mime/packages/k1804.xml");
+  EXPECT_NE(mime.find("<mime-type type=\"application/x-k1804-microprogram\">"), std::string::npos) << mime;
+  EXPECT_NE(mime.find("<glob pattern=\"*.k04\"/>"), std::string::npos) << mime;
 }
 
 TEST_F(DebianPackage, TheInstalledProgramFindsTheWindowModuleOnlyWithItsPackage) {
