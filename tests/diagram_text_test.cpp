@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +24,15 @@ namespace k1804 {
 namespace {
 
 using Values = std::multiset<std::string>;
+
+// An example of the repository loaded as the batch commands load a file.
+bool LoadExample(Program& p, const std::string& name) {
+  std::ifstream in(std::string(K1804_SOURCE_DIR) + "/examples/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  size_t cellsRead = 0;
+  return in.good() && LoadBatchProgram(p, bytes.str(), cellsRead);
+}
 
 // The glyph exactly: its pixels in the colour, the rest of its cell black.
 bool GlyphAt(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t colour) {
@@ -142,8 +153,7 @@ class DiagramTextTest : public ::testing::TestWithParam<const char*> {
   Program& p = *owned;
 
   void Load(const std::string& example) {
-    std::string error;
-    ASSERT_TRUE(LoadBatchProgram(p, std::string(K1804_SOURCE_DIR) + "/examples/" + example, error)) << error;
+    ASSERT_TRUE(LoadExample(p, example)) << example;
     ResetMachine(p, true);
     p.run.RunMode = RunModeKind::Step;
     p.run.DiagramMode = true;  // a fresh run starts without waiting
@@ -198,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, DiagramTextTest,
 TEST(DrawingList, StaysAsLongAsTheScreenHoldsAcrossSteps) {
   auto owned = std::make_unique<Program>();
   Program& p = *owned;
-  std::string error;
-  ASSERT_TRUE(LoadBatchProgram(p, std::string(K1804_SOURCE_DIR) + "/examples/count_loop.k04", error));
+  ASSERT_TRUE(LoadExample(p, "count_loop.k04"));
   ResetMachine(p, true);
   p.run.RunMode = RunModeKind::Step;
   p.run.DiagramMode = true;
