@@ -576,6 +576,29 @@ TEST(FileMessages, ABadScriptTokenOfMegabytesIsCut) {
       std::invalid_argument);
 }
 
+TEST(FileMessages, ScriptFilesThatFailGiveTheirReasons) {
+  ScratchDir dir;
+  WriteBytes(dir / "old.txt", "the old screen");
+  struct Case {
+    std::string arguments, message;
+  };
+  const Case cases[] = {
+      {"--keys-file .", "k1804 script: cannot read .: Is a directory\n"},
+      {"--keys-file none", "k1804 script: cannot open none: No such file or directory\n"},
+      {"--keys Esc --screen nodir/screen.txt",
+       "k1804 script: cannot write nodir/screen.txt: No such file or directory\n"},
+      {"--keys Esc --screen old.txt/", "k1804 script: cannot write old.txt/: Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string command = "cd '" + dir.path().string() + "' && '" K1804_BINARY "' script " +
+                                c.arguments + " 2>err >/dev/null";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    EXPECT_EQ(ReadBytes(dir / "err"), c.message);
+  }
+  EXPECT_EQ(ReadBytes(dir / "old.txt"), "the old screen");
+}
+
 TEST(FileMessages, AStartThatIsNoNumberSaysSo) {
   ScratchDir dir;
   WriteBytes(dir / "p.k04", "1\r\n");

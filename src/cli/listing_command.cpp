@@ -1,20 +1,13 @@
 // k1804 dis: a k04 file as a listing; k1804 asm: a listing as a k04 file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/whole_files.h"
 #include "machine/k04_format.h"
 #include "files/listing.h"
-#include "platform/dos_files.h"
 
 namespace k1804 {
 namespace {
@@ -28,83 +21,11 @@ struct ListingOptions {
   std::string output;  // empty: the default of the command
 };
 
-bool ReadWhole(const std::string& path, std::string& bytes, std::string& error) {
-  if (path == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-    return true;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  int failure = ::fstat(fd, &st) < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  bytes.clear();
-  char buffer[65536];
-  while (!failure) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failure = errno;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (failure) {
-    error = "cannot read " + path + ": " + std::strerror(failure);
-    return false;
-  }
-  return true;
-}
-
-// Straight into a device or a pipe (-o /dev/null, a process substitution).
-int WriteIntoStream(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  std::string_view left = bytes;
-  int error = 0;
-  while (!left.empty() && !error) {
-    const ssize_t n = ::write(fd, left.data(), left.size());
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) left.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::close(fd) < 0 && !error && errno != EINTR) error = errno;
-  return error;
-}
-
-// A file is replaced as the interactive save replaces it: the old contents
-// stay whole if the new ones cannot be written.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
-  if (path == "-") {
-    errno = 0;
-    std::cout << bytes << std::flush;
-    if (std::cout) return true;
-    error = std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO);
-    return false;
-  }
-  struct stat st {};
-  const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-  FileSystem fs;
-  const int failure = stream ? WriteIntoStream(path, bytes) : ReplaceFileSafely(fs, path, bytes);
-  if (failure) {
-    error = "cannot write " + path + ": " + std::strerror(failure);
-    return false;
-  }
-  return true;
-}
-
-// Whether two paths name one file, however they are spelt.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 int RunDis(const ListingOptions& options) {
   std::string bytes, error;
-  if (!ReadWhole(options.input, bytes, error)) {
+  if (!ReadWholeInput(options.input, bytes, error)) {
     std::cerr << "k1804 dis: " << error << "\n";
     return kListingIoError;
   }
@@ -119,7 +40,7 @@ int RunDis(const ListingOptions& options) {
     memory[i / kCellsPerWord][i % kCellsPerWord] = static_cast<int8_t>(read.numbers[i]);
   const int addressCount = static_cast<int>((read.numbers.size() + kCellsPerWord - 1) / kCellsPerWord);
   const std::string listing = FormatListing(memory, addressCount);
-  if (!WriteWhole(options.output.empty() ? "-" : options.output, listing, error)) {
+  if (!WriteWholeOutput(options.output.empty() ? "-" : options.output, listing, error)) {
     std::cerr << "k1804 dis: " << error << "\n";
     return kListingIoError;
   }
@@ -133,7 +54,7 @@ std::string DefaultAsmOutput(const std::string& input) {
 
 int RunAsm(const ListingOptions& options) {
   std::string text, error;
-  if (!ReadWhole(options.input, text, error)) {
+  if (!ReadWholeInput(options.input, text, error)) {
     std::cerr << "k1804 asm: " << error << "\n";
     return kListingIoError;
   }
@@ -152,7 +73,7 @@ int RunAsm(const ListingOptions& options) {
               << ": no microinstruction; the k04 file is empty\n";
   const std::string bytes =
       assembled.addressCount == 0 ? std::string() : FormatK04(assembled.memory, assembled.addressCount - 1);
-  if (!WriteWhole(output, bytes, error)) {
+  if (!WriteWholeOutput(output, bytes, error)) {
     std::cerr << "k1804 asm: " << error << "\n";
     return kListingIoError;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/whole_files.h"
 #include "hosts/script/script_host.h"
 
 namespace k1804 {
@@ -18,12 +19,8 @@ struct ScriptOptions {
   std::string pngPath;
 };
 
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
-}
+// "-" is a file of that name here, as it has always been.
+std::string AsFileName(const std::string& path) { return path == "-" ? "./-" : path; }
 
 // The keys are read as they are typed, so that a script of any length costs
 // no memory; a text or a file that can be read twice is first checked whole,
@@ -38,9 +35,16 @@ int RunScriptCommand(const ScriptOptions& options) {
       reader = std::make_unique<KeyTokenReader>(options.keys);
     } else {
       std::error_code ec;
-      if (std::filesystem::is_directory(options.keysFile, ec) ||
-          (file.open(options.keysFile, std::ios::binary), !file)) {
-        std::cerr << "k1804 script: cannot read " << options.keysFile << "\n";
+      if (std::filesystem::is_directory(options.keysFile, ec)) {
+        std::cerr << "k1804 script: cannot read " << options.keysFile << ": " << std::strerror(EISDIR)
+                  << "\n";
+        return 2;
+      }
+      errno = 0;
+      file.open(options.keysFile, std::ios::binary);
+      if (!file) {
+        std::cerr << "k1804 script: cannot open " << options.keysFile << ": "
+                  << std::strerror(errno ? errno : EIO) << "\n";
         return 2;
       }
       if (std::filesystem::is_regular_file(options.keysFile, ec)) {
@@ -72,12 +76,13 @@ int RunScriptCommand(const ScriptOptions& options) {
       return 2;
     }
   }
-  if (!options.screenPath.empty() && !WriteWholeFile(options.screenPath, session.Dump())) {
-    std::cerr << "k1804 script: cannot write " << options.screenPath << "\n";
+  std::string error;
+  if (!options.screenPath.empty() &&
+      !WriteWholeOutput(AsFileName(options.screenPath), session.Dump(), error)) {
+    std::cerr << "k1804 script: " << error << "\n";
     return 2;
   }
   if (!options.pngPath.empty()) {
-    std::string error;
     if (!WriteScriptPng(*session.program, *session.host, options.pngPath, error)) {
       std::cerr << "k1804 script: " << error << "\n";
       return 2;

@@ -1,0 +1,91 @@
+#include "cli/whole_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+#include "platform/dos_files.h"
+
+namespace k1804 {
+namespace {
+
+// Straight into a device or a pipe (-o /dev/null, a process substitution).
+int WriteIntoStream(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::string_view left = bytes;
+  int error = 0;
+  while (!left.empty() && !error) {
+    const ssize_t n = ::write(fd, left.data(), left.size());
+    if (n < 0 && errno != EINTR) error = errno;
+    if (n > 0) left.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) < 0 && !error && errno != EINTR) error = errno;
+  return error;
+}
+
+}  // namespace
+
+bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& error) {
+  if (path == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
+    return true;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  int failure = ::fstat(fd, &st) < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  bytes.clear();
+  char buffer[65536];
+  while (!failure) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (failure) {
+    error = "cannot read " + path + ": " + std::strerror(failure);
+    return false;
+  }
+  return true;
+}
+
+// A file is replaced as the interactive save replaces it: the old contents
+// stay whole if the new ones cannot be written.
+bool WriteWholeOutput(const std::string& path, const std::string& bytes, std::string& error) {
+  if (path == "-") {
+    errno = 0;
+    std::cout << bytes << std::flush;
+    if (std::cout) return true;
+    error = std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO);
+    return false;
+  }
+  struct stat st {};
+  const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  FileSystem fs;
+  const int failure = stream ? WriteIntoStream(path, bytes) : ReplaceFileSafely(fs, path, bytes);
+  if (failure) {
+    error = "cannot write " + path + ": " + std::strerror(failure);
+    return false;
+  }
+  return true;
+}
+
+// Whether two paths name one file, however they are spelt.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace k1804
