@@ -660,6 +660,11 @@ class TmuxSession {
   void Put(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    return names;
+  }
 
  private:
   static inline int counter_ = 0;
@@ -806,7 +811,8 @@ TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
   std::vector<std::unique_ptr<TmuxSession>> sessions;
   for (size_t i = 0; i < signals.size(); ++i) {
     sessions.push_back(std::make_unique<TmuxSession>());
-    ASSERT_TRUE(sessions.back()->Start());
+    TmuxSession& tmux = *sessions.back();
+    ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string())));
   }
   for (size_t i = 0; i < signals.size(); ++i) {
     TmuxSession& tmux = *sessions[i];
@@ -875,6 +881,40 @@ TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
     EXPECT_EQ(backups[1].name, "noname00.k04");
     EXPECT_EQ(backups[1].rows, 1);
   }
+}
+
+// A file-size limit during a save: the write fails with its message, the
+// program and the microprogram live on.
+TEST(TerminalHostTmux, AFileSizeLimitDuringASaveLeavesTheProgramRunning) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+  TmuxSession tmux;
+  // The backup a store makes fails too, and must not end the program either.
+  ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string()) + " prlimit --fsize=0:0"));
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  tmux.SendKeys("1 Enter");  // a cell set and its row stored
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    const auto lines = Lines(tmux.Capture());
+    return lines.size() > 7 && lines[7].find("0000 0001 │") != std::string::npos;
+  })) << tmux.Capture();
+  tmux.SendKeys("F2");
+  ASSERT_TRUE(tmux.WaitForText("СОХРАНИТЬ КАК")) << tmux.Capture();
+  tmux.SendKeys("DC DC DC DC DC P R O G Enter");
+  ASSERT_TRUE(tmux.WaitForText("Критическая ошибка")) << tmux.Capture();
+  tmux.SendKeys("Space");
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Критическая ошибка") == std::string::npos; }))
+      << tmux.Capture();
+  EXPECT_TRUE(tmux.File("rc").empty()) << "the program ended";
+  const auto lines = Lines(tmux.Capture());
+  ASSERT_GT(lines.size(), 7u);
+  EXPECT_NE(lines[7].find("0000 0001 │"), std::string::npos) << tmux.Capture();  // the memory kept
+  for (const std::string& name : tmux.Names()) EXPECT_EQ(name.find(".k1804-"), std::string::npos) << name;
+  tmux.SendKeys("F10");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.File("rc"), "0\n");
+  EXPECT_EQ(tmux.File("before-a"), tmux.File("after-a"));
 }
 
 TEST(TerminalHostTmux, ASmallPaneShowsANoticeUntilItGrows) {
