@@ -139,6 +139,8 @@ TEST(BackupStore, ListsOnlyCompleteBackupsAndComparesWithTheNewestOnDisk) {
   WriteBytes(dir / "20260102-030500-000.k04.tmp", K04Rows({"111"}));
   WriteBytes(dir / "notes.txt", "x");
   WriteBytes(dir / "20260102-030600-000.name", "lost\n");
+  WriteBytes(dir / "20260102-030402-000.k04", "");
+  WriteBytes(dir / "20260102-030402-000.name", "empty\n");
   WriteBytes(dir / "20260102-030400-000.k04", K04Rows({"", "101"}));
   WriteBytes(dir / "20260102-030401-000.k04", K04Rows({"1"}));
   WriteBytes(dir / "20260102-030401-000.name", "\x1b[2Jevil\n");

@@ -1,5 +1,6 @@
 #include "backups/backup_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +19,14 @@
 
 namespace k1804 {
 namespace fs = std::filesystem;
+
+// What a folder of backups holds, read in one pass.
+struct FolderScan {
+  std::vector<std::string> backups;      // stamps of the k04 files, oldest first
+  std::vector<std::string> names;        // stamps of the name files
+  std::vector<std::string> temporaries;  // file names of files being (or left half) written
+};
+
 namespace {
 
 constexpr std::string_view kBackupExtension = ".k04";
@@ -81,15 +90,26 @@ std::string LocalTimeOf(const std::string& stamp) {
   return text;
 }
 
-// The stamps of the complete backups in folder, oldest first.
-std::vector<std::string> BackupStamps(const fs::path& folder, std::error_code& ec) {
-  std::vector<std::string> stamps;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string stamp = StampOf(it->path().filename().string(), kBackupExtension);
-    if (!stamp.empty()) stamps.push_back(std::move(stamp));
+constexpr std::string_view kTemporaryPrefix = ".tmp-k1804-";
+
+// 0 or an errno value.
+int ScanFolder(const fs::path& folder, FolderScan& scan) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return errno;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view fileName = entry->d_name;
+    if (std::string stamp = StampOf(fileName, kBackupExtension); !stamp.empty())
+      scan.backups.push_back(std::move(stamp));
+    else if (std::string name = StampOf(fileName, kNameExtension); !name.empty())
+      scan.names.push_back(std::move(name));
+    else if (fileName.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix)
+      scan.temporaries.emplace_back(fileName);
   }
-  std::sort(stamps.begin(), stamps.end());
-  return stamps;
+  const int error = errno;
+  ::closedir(dir);
+  std::sort(scan.backups.begin(), scan.backups.end());
+  return error;
 }
 
 bool ReadWhole(const fs::path& file, std::string& bytes) {
@@ -139,7 +159,7 @@ int WriteTemporary(const fs::path& folder, std::string_view bytes, mode_t mode, 
   int fd = -1;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    temp = folder / (".tmp-k1804-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    temp = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     error = fd < 0 ? errno : 0;
   }
@@ -229,57 +249,80 @@ BackupStore::Outcome BackupStore::Write(std::string_view k04, std::string_view n
   if (!on_) return Outcome::Off;
   std::string error = unavailable_;
   if (error.empty()) {
-    std::string stamp, newest;
-    if (Newest(stamp, newest, error)) {
-      if (!stamp.empty() && newest == k04) return Outcome::Unchanged;
-      if (WriteNew(k04, nameUtf8, error)) {
-        RemoveBeyondKept();
-        return Outcome::Written;
-      }
-    }
+    const Outcome outcome = WriteIfChanged(k04, nameUtf8, error);
+    if (outcome != Outcome::Failed) return outcome;
   }
   if (failures_++ == 0) firstFailure_ = error;
   return Outcome::Failed;
 }
 
-bool BackupStore::Newest(std::string& stamp, std::string& bytes, std::string& error) const {
-  if (const int e = MakeFolders(folder_)) {
-    error = folder_.string() + ": " + Reason(e);
-    return false;
-  }
-  std::error_code ec;
-  const std::vector<std::string> stamps = BackupStamps(folder_, ec);
-  if (ec) {
-    error = folder_.string() + ": " + ec.message();
-    return false;
-  }
-  stamp = stamps.empty() ? std::string() : stamps.back();
-  if (stamp.empty()) return true;
-  if (stamp == newestStamp_) {
-    bytes = newestBytes_;
-    return true;
-  }
-  // Another session may have written it: a newest that cannot be read counts
-  // as different, and a new backup is written.
-  if (!ReadWhole(folder_ / (stamp + std::string(kBackupExtension)), bytes)) bytes.clear();
-  return true;
+bool BackupStore::FolderUnchanged(const struct stat& now) const {
+  return knownFolder_ && now.st_ino == knownIno_ && now.st_mtim.tv_sec == knownMtime_.tv_sec &&
+         now.st_mtim.tv_nsec == knownMtime_.tv_nsec;
 }
 
-std::string BackupStore::NextStamp() const {
+void BackupStore::RememberFolder() {
+  struct stat now {};
+  knownFolder_ = ::stat(folder_.c_str(), &now) == 0;
+  knownIno_ = now.st_ino;
+  knownMtime_ = now.st_mtim;
+}
+
+BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::string_view nameUtf8,
+                                                 std::string& error) {
+  const auto fail = [&](int e) {
+    error = folder_.string() + ": " + Reason(e);
+    knownFolder_ = false;
+    return Outcome::Failed;
+  };
+  if (const int e = MakeFolders(folder_)) return fail(e);
+  struct stat now {};
+  if (::stat(folder_.c_str(), &now) != 0) return fail(errno);
+  // Nothing came or went since this session last looked: the newest is the
+  // one it knows, and reading the folder again can be spared.
+  if (FolderUnchanged(now) && !newestStamp_.empty() && newestBytes_ == k04) return Outcome::Unchanged;
+  FolderScan scan;
+  if (const int e = ScanFolder(folder_, scan)) return fail(e);
+  if (!scan.backups.empty()) {
+    const std::string& stamp = scan.backups.back();
+    std::string newest;
+    if (stamp == newestStamp_) {
+      newest = newestBytes_;
+    } else if (!ReadWhole(folder_ / (stamp + std::string(kBackupExtension)), newest)) {
+      // Written by another session and gone already, or unreadable: it
+      // counts as different.
+      newest.clear();
+    } else {
+      newestStamp_ = stamp;
+      newestBytes_ = newest;
+    }
+    if (newest == k04) {
+      RememberFolder();
+      return Outcome::Unchanged;
+    }
+  }
+  std::string stamp;
+  if (!WriteNew(k04, nameUtf8, scan, stamp, error)) {
+    knownFolder_ = false;
+    return Outcome::Failed;
+  }
+  scan.backups.push_back(stamp);
+  RemoveBeyondKept(scan);
+  RememberFolder();
+  return Outcome::Written;
+}
+
+std::string BackupStore::NextStamp(const FolderScan& scan) const {
   const std::string second = SecondOf(clock_());
   int next = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string fileName = it->path().filename().string();
-    std::string stamp = StampOf(fileName, kBackupExtension);
-    if (stamp.empty()) stamp = StampOf(fileName, kNameExtension);
-    if (!stamp.empty() && stamp.compare(0, second.size(), second) == 0)
-      next = std::max(next, CountOf(stamp) + 1);
-  }
+  for (const std::vector<std::string>* stamps : {&scan.backups, &scan.names})
+    for (const std::string& stamp : *stamps)
+      if (stamp.compare(0, second.size(), second) == 0) next = std::max(next, CountOf(stamp) + 1);
   return StampText(second, next);
 }
 
-bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, std::string& error) {
+bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, const FolderScan& scan,
+                           std::string& stamp, std::string& error) {
   fs::path nameTemp, k04Temp;
   int e = WriteTemporary(folder_, std::string(nameUtf8) + "\n", 0600, nameTemp);
   if (!e) {
@@ -292,7 +335,7 @@ bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, std:
   }
   // The name goes first, so that a listed backup always has its name; taking
   // a stamp by a rename that never replaces keeps two sessions apart.
-  std::string stamp = NextStamp();
+  stamp = NextStamp(scan);
   for (int attempt = 0; attempt <= kMaxCountInSecond; ++attempt) {
     if (CountOf(stamp) > kMaxCountInSecond) {
       e = EEXIST;
@@ -320,30 +363,24 @@ bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, std:
   return false;
 }
 
-void BackupStore::RemoveBeyondKept() {
-  std::error_code ec;
-  const std::vector<std::string> stamps = BackupStamps(folder_, ec);
-  if (ec) return;
-  const size_t beyond = stamps.size() > kBackupsKept ? stamps.size() - kBackupsKept : 0;
+void BackupStore::RemoveBeyondKept(FolderScan& scan) {
+  std::sort(scan.backups.begin(), scan.backups.end());
+  const size_t beyond = scan.backups.size() > kBackupsKept ? scan.backups.size() - kBackupsKept : 0;
   for (size_t i = 0; i < beyond; ++i) {
-    fs::remove(folder_ / (stamps[i] + std::string(kBackupExtension)), ec);
-    fs::remove(folder_ / (stamps[i] + std::string(kNameExtension)), ec);
+    ::unlink((folder_ / (scan.backups[i] + std::string(kBackupExtension))).c_str());
+    ::unlink((folder_ / (scan.backups[i] + std::string(kNameExtension))).c_str());
   }
   // Names whose backup is gone, older than every backup kept, and temporary
   // files of sessions that were killed while writing.
-  const std::string oldestKept = stamps.empty() ? std::string() : stamps[beyond];
-  const auto now = fs::file_time_type::clock::now();
-  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string fileName = it->path().filename().string();
-    const std::string nameStamp = StampOf(fileName, kNameExtension);
-    bool remove = !nameStamp.empty() && nameStamp < oldestKept;
-    if (fileName.rfind(".tmp-k1804-", 0) == 0) {
-      std::error_code timeError;
-      const auto written = fs::last_write_time(it->path(), timeError);
-      remove = !timeError && now - written > kStaleTemporary;
-    }
-    std::error_code ignored;
-    if (remove) fs::remove(it->path(), ignored);
+  const std::string& oldestKept = scan.backups[beyond];
+  for (const std::string& name : scan.names)
+    if (name < oldestKept) ::unlink((folder_ / (name + std::string(kNameExtension))).c_str());
+  const std::time_t staleBefore =
+      std::time(nullptr) - std::chrono::duration_cast<std::chrono::seconds>(kStaleTemporary).count();
+  for (const std::string& temporary : scan.temporaries) {
+    const fs::path file = folder_ / temporary;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && st.st_mtime < staleBefore) ::unlink(file.c_str());
   }
 }
 
@@ -352,8 +389,10 @@ std::vector<BackupInfo> BackupStore::List() const {
   if (!on_ || folder_.empty()) return list;
   std::error_code ec;
   if (!fs::exists(folder_, ec)) return list;
-  std::vector<std::string> stamps = BackupStamps(folder_, ec);
-  if (ec) throw fs::filesystem_error("cannot list the backups", folder_, ec);
+  FolderScan scan;
+  if (const int e = ScanFolder(folder_, scan))
+    throw fs::filesystem_error("cannot list the backups", folder_, std::error_code(e, std::generic_category()));
+  std::vector<std::string> stamps = std::move(scan.backups);
   std::reverse(stamps.begin(), stamps.end());
   for (const std::string& stamp : stamps) {
     BackupInfo info;
@@ -361,8 +400,11 @@ std::vector<BackupInfo> BackupStore::List() const {
     info.file = folder_ / (stamp + std::string(kBackupExtension));
     info.localTime = LocalTimeOf(stamp);
     std::string bytes;
-    // Removed by another session since the folder was read.
-    if (!ReadWhole(info.file, bytes)) continue;
+    // Removed by another session since the folder was read; or empty, as a
+    // crash of the whole system can leave a file whose data never reached
+    // the disk (backups are not synced, to keep Enter quick; no backup is
+    // ever empty).
+    if (!ReadWhole(info.file, bytes) || bytes.empty()) continue;
     info.rows = RowsIn(bytes);
     std::string name;
     if (ReadWhole(folder_ / (stamp + std::string(kNameExtension)), name)) {

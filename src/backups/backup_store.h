@@ -5,6 +5,8 @@
 // 200 kept. Beside each one, YYYYMMDD-HHMMSS-NNN.name holds the name of the
 // file the program showed (UTF-8, one line), so that the backup itself stays
 // byte for byte what a save of that memory writes.
+#include <sys/stat.h>
+
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace k1804 {
+
+struct FolderScan;
 
 constexpr int kBackupsKept = 200;
 
@@ -61,10 +65,13 @@ class BackupStore {
   std::string FailureNote() const;
 
  private:
-  bool WriteNew(std::string_view k04, std::string_view nameUtf8, std::string& error);
-  bool Newest(std::string& stamp, std::string& bytes, std::string& error) const;
-  void RemoveBeyondKept();
-  std::string NextStamp() const;
+  Outcome WriteIfChanged(std::string_view k04, std::string_view nameUtf8, std::string& error);
+  bool WriteNew(std::string_view k04, std::string_view nameUtf8, const FolderScan& scan,
+                std::string& stamp, std::string& error);
+  void RemoveBeyondKept(FolderScan& scan);
+  std::string NextStamp(const FolderScan& scan) const;
+  bool FolderUnchanged(const struct stat& now) const;
+  void RememberFolder();
 
   bool on_ = false;
   std::filesystem::path folder_;
@@ -73,6 +80,10 @@ class BackupStore {
   // The newest backup as this session last wrote or read it.
   std::string newestStamp_;
   std::string newestBytes_;
+  // The folder as this session left it: while it is unchanged, so is the newest.
+  bool knownFolder_ = false;
+  ino_t knownIno_ = 0;
+  timespec knownMtime_{};
   int failures_ = 0;
   std::string firstFailure_;
 };
