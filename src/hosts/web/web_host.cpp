@@ -54,7 +54,9 @@ EM_ASYNC_JS(void, k1804_page_yield, (), { await Module.k1804Page.yieldToBrowser(
 namespace k1804 {
 
 WebHost::WebHost() {
-  rgba_.assign(std::max(static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight, static_cast<size_t>(kTextImageWidth) * kTextImageHeight), 0);
+  constexpr size_t graphics = static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight;
+  constexpr size_t text = static_cast<size_t>(kTextImageWidth) * kTextImageHeight;
+  rgba_.assign(std::max(graphics, text), 0);
 }
 
 bool WebHost::CursorPhase() const { return static_cast<long long>(Now() / kCursorPhaseMs) % 2 == 0; }
