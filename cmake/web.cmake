@@ -52,6 +52,8 @@ set(web_js ${CMAKE_SOURCE_DIR}/web/library_k1804.js)
 add_executable(k1804_web ${WEB_SOURCES} ${FONT_SOURCES})
 target_include_directories(k1804_web PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(k1804_web PRIVATE -Wall -Wextra -fexceptions -O2)
+target_compile_definitions(k1804_web PRIVATE
+  K1804_RELEASE="${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
 target_link_options(k1804_web PRIVATE
   -O2 -fexceptions
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=262144

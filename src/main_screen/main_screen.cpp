@@ -94,8 +94,10 @@ void DrawMainScreenBody(Program& p) {
   p.editor.GridTop = layout::kGridTop;
 }
 
+// K1804_RELEASE: the project's version in CMake, major.minor ("1.41").
 std::string ReleaseNotice() {
-  return Cp866("   Release 1.41   Микропроцессорный комплекс К1804 - учебный симулятор").substr(0, 80);
+  return Cp866("   Release " K1804_RELEASE "   Микропроцессорный комплекс К1804 - учебный симулятор")
+      .substr(0, 80);
 }
 
 void ShowReleaseNotice(Program& p) {
