@@ -569,12 +569,6 @@ TEST(StackTop, ReadsWithoutPopping) {
   }
 }
 
-TEST(ToDecimalText, PlainDigits) {
-  EXPECT_EQ(ToDecimalText(0), "0");
-  EXPECT_EQ(ToDecimalText(1), "1");
-  EXPECT_EQ(ToDecimalText(-12), "-12");
-}
-
 // --- the key loop ---
 
 TEST_F(DiagramsTest, EnterEnterRedrawsTheAluScreenFromScratch) {

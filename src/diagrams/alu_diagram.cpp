@@ -169,7 +169,7 @@ void DrawControls(Program& p) {
              {559, 59, "PQ0"}});
 }
 
-std::string Bit(uint8_t v) { return ToDecimalText(v); }
+std::string Bit(uint8_t v) { return std::to_string(v); }
 
 std::string ShiftLine(uint8_t v) { return Cp866("◄─[") + Bit(v) + Cp866("]─►"); }
 

@@ -44,9 +44,6 @@ void DrawSequencerDiagram(Program& p);
 void ShowSequencerValues(Program& p);
 void ShowSequencerPaths(Program& p);
 
-// Decimal text of the value, "-" before a negative one, no blanks.
-std::string ToDecimalText(int32_t value);
-
 // Helpers shared by the two diagrams (texts are code page 866, centred on x).
 namespace diagram {
 // The text once at (x, y) in the current colour.

@@ -46,8 +46,6 @@ void DrawDiagramFooter(Program& p, std::string_view keyLine) {
   g.SetViewPort(1, th + 5, g.GetMaxX() - 1, g.GetMaxY() - th - 5, true);
 }
 
-std::string ToDecimalText(int32_t value) { return std::to_string(value); }
-
 namespace diagram {
 
 void Text(Program& p, int x, int y, std::string_view text) { p.graphics.OutTextXY(x, y, text); }

@@ -3,11 +3,6 @@
 namespace k1804 {
 namespace {
 
-uint16_t WindowAreaSize(const Console& console) {
-  const TextWindow& w = console.window();
-  return static_cast<uint16_t>(w.Width() * w.Height() * 2);
-}
-
 void ShrinkTextWindow(Console& console) {
   TextWindow w = console.window();
   ++w.minColumn;
@@ -55,7 +50,6 @@ void OpenWindow(Console& console, int x1, int y1, int x2, int y2, std::string_vi
   window.Outer = SaveScreenState(console);
   console.SetTextWindow(x1, y1, x2, y2);
   window.FrameStyle = frameStyle;
-  window.BufferSize = WindowAreaSize(console);
   SaveWindowArea(console, window.Background);
   if (frameStyle == 1) DrawWindowFrame(console, title, FrameSingle, titleAttribute, frameAttribute);
   if (frameStyle == 2) DrawWindowFrame(console, title, FrameDouble, titleAttribute, frameAttribute);

@@ -8,7 +8,6 @@
 namespace k1804 {
 
 struct PopupWindow {
-  uint16_t BufferSize = 0;
   uint8_t FrameStyle = 0;  // 0 none, 1 single, 2 double
   WindowAreaBuffer Background;
   WindowAreaBuffer Contents;
