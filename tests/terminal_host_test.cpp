@@ -603,11 +603,13 @@ class TmuxSession {
   // Starts k1804 in an 80x25 pane; the pane's shell notes the tty modes
   // before and after and the exit code, then stays so the pane can be read.
   // environment: "env NAME=value …" to start it with, or empty.
-  bool Start(const std::string& environment = "", const std::string& arguments = "") {
+  // ui: how the program is told where to run ("" lets it choose).
+  bool Start(const std::string& environment = "", const std::string& arguments = "",
+             const std::string& ui = "--ui terminal") {
     const std::string d = dir_.string();
     const std::string script = "cd " + Quote(d) + " && ulimit -c 0; stty -g > before && stty -a > before-a && sh -c 'echo $$ > pid; exec " +
                                environment + " " + std::string(K1804_BINARY) +
-                               " --ui terminal " + arguments + "'; echo $? > rc.tmp; stty -g > after; stty -a > after-a; mv rc.tmp rc; sleep 600";
+                               " " + ui + " " + arguments + "'; echo $? > rc.tmp; stty -g > after; stty -a > after-a; mv rc.tmp rc; sleep 600";
     return Tmux("-f " + Quote(d + "/tmux.conf") + " new-session -d -x 80 -y 25 -s k " +
                 Quote(script)) == 0;
   }
@@ -798,6 +800,22 @@ TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
   tmux.SendKeys("F10");
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("rc"), "0\n");
+}
+
+// No window can be opened: k1804 without --ui comes up in the terminal.
+TEST(TerminalHostTmux, WithoutUiAndWithoutADisplayTheTerminalIsUsed) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* environment : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                                  "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99"}) {
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.Start(environment, "", ""));
+    ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << environment << "\n" << tmux.Capture();
+    tmux.SendKeys("Enter");
+    ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+    tmux.SendKeys("F10");
+    ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+    EXPECT_EQ(tmux.File("rc"), "0\n") << environment;
+  }
 }
 
 TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
