@@ -90,10 +90,24 @@ Values ValuesInText(const DiagramText& t) {
   return values;
 }
 
+bool IsArrowhead(uint8_t c) { return c == 16 || c == 17 || c == 31; }
+
 int RedArrowheadsInText(const DiagramText& t) {
   int n = 0;
   for (const TextCell& c : t.cells)
-    if (c.colour == diagram::Active && (c.character == 16 || c.character == 17 || c.character == 31)) ++n;
+    if (c.colour == diagram::Active && IsArrowhead(c.character)) ++n;
+  return n;
+}
+
+int ArrowheadsInText(const DiagramText& t) {
+  int n = 0;
+  for (const TextCell& c : t.cells) n += IsArrowhead(c.character) ? 1 : 0;
+  return n;
+}
+
+int ArrowheadsInList(const DrawingList& list) {
+  int n = 0;
+  for (const DrawnGlyph& g : list.glyphs) n += IsArrowhead(g.character) ? 1 : 0;
   return n;
 }
 
@@ -172,6 +186,8 @@ class DiagramTextTest : public ::testing::TestWithParam<const char*> {
       ASSERT_EQ(t.rows, rows < kFullDiagramRows ? 25 : 60);
       EXPECT_EQ(ValuesInText(t), pictureValues) << where;
       EXPECT_EQ(RedArrowheadsInText(t), RedArrowheadsInPixels(f)) << where;
+      // nothing cut off or folded away: every arrowhead of the drawing is there
+      EXPECT_EQ(ArrowheadsInText(t), ArrowheadsInList(f.drawing)) << where;
       const std::string all = Show(t);
       for (const char* text : *s.texts) EXPECT_NE(all.find(text), std::string::npos) << text << " in " << where;
       EXPECT_NE(Row(t, t.rows - 1).find("Space - пошаговая работа"), std::string::npos) << where;
