@@ -99,10 +99,7 @@ PinnedToThisCpu::~PinnedToThisCpu() {
 double BareLoopRate(uint64_t cycles) {
   auto p = Load(LoopingProgram());
   const Clock::time_point start = Clock::now();
-  for (uint64_t i = 0; i < cycles; ++i) {
-    BeginCycle(p->machine, p->pathMarks, p->store);
-    FinishCycle(p->machine, p->pathMarks);
-  }
+  RunCycles(p->machine, p->pathMarks, p->store, cycles);
   const double seconds = Seconds(Clock::now() - start);
   asm volatile("" : : "r"(p->machine.RegisterFile.data()) : "memory");
   return double(cycles) / seconds;

@@ -38,8 +38,9 @@ class PinnedToThisCpu {
   bool pinned_ = false;
 };
 
-// The bare cycle loop (BeginCycle, FinishCycle) over the looping program for
-// the given number of cycles; cycles per second.
+// The cycle as the run control and `k1804 run` take it (RunCycles: BeginCycle
+// and FinishCycle with the machine in registers) over the looping program for
+// the given number of cycles, in one batch; cycles per second.
 double BareLoopRate(uint64_t cycles);
 // The lean loop of lean_cycle.h over the same program, rows decoded once,
 // in one batch: the reference of the cycle's speed.

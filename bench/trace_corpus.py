@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs `k1804 run --trace` over the examples and a fixed set of random
-microprograms and writes every output into one directory, so that two builds
-can be compared byte for byte (diff -r), or prints one digest of them all.
+"""Runs `k1804 run --trace`, and `k1804 run` without it, over the examples and
+a fixed set of random microprograms and writes every output into one
+directory, so that two builds can be compared byte for byte (diff -r), or
+prints one digest of them all.
 
     bench/trace_corpus.py K1804 OUT_DIR     # the outputs, one file per run
     bench/trace_corpus.py K1804 --digest    # only the SHA-256 of all of them
@@ -60,14 +61,15 @@ def main():
             program = os.path.join(scratch, name)
             with open(program, "wb") as f:
                 f.write(text)
-            done = subprocess.run([os.path.abspath(binary), "run", name, "--trace"] + options,
-                                  capture_output=True, cwd=scratch)
-            output = b"exit %d\n" % done.returncode + done.stdout + done.stderr
-            digest.update(name.encode() + b"\0" + output)
-            if target != "--digest":
-                os.makedirs(target, exist_ok=True)
-                with open(os.path.join(target, name + ".out"), "wb") as f:
-                    f.write(output)
+            for kind, trace in (("out", ["--trace"]), ("result", [])):
+                done = subprocess.run([os.path.abspath(binary), "run", name] + trace + options,
+                                      capture_output=True, cwd=scratch)
+                output = b"exit %d\n" % done.returncode + done.stdout + done.stderr
+                digest.update(name.encode() + b"\0" + output)
+                if target != "--digest":
+                    os.makedirs(target, exist_ok=True)
+                    with open(os.path.join(target, f"{name}.{kind}"), "wb") as f:
+                        f.write(output)
     print(digest.hexdigest())
 
 

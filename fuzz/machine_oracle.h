@@ -73,7 +73,7 @@ inline void CheckTraceLine(const std::string& line, const MachineState& m, const
       case StateFieldKind::PathMarks: {
         nlohmann::json names = nlohmann::json::array();
         for (int i = 0; i < kPathMarkCount; ++i)
-          if (marks.set[i]) names.push_back(kPathMarkNames[i]);
+          if (marks[static_cast<PathMark>(i)]) names.push_back(kPathMarkNames[i]);
         Require(v == names, "PathMarks names the marks set, in table order");
         break;
       }

@@ -36,7 +36,7 @@ MicroWord Encode(const Fields& f) {
 std::set<PathMark> MarksOf(const PathMarks& marks) {
   std::set<PathMark> set;
   for (int i = 0; i < kPathMarkCount; ++i)
-    if (marks.set[i]) set.insert(static_cast<PathMark>(i));
+    if (marks[static_cast<PathMark>(i)]) set.insert(static_cast<PathMark>(i));
   return set;
 }
 

@@ -281,7 +281,7 @@ TEST_F(DiagramsTest, AluDiagramDrawnAloneHasPlaceholdersAndNoPathArrowheads) {
   p.machine.F = 15;
   p.machine.Q = 9;
   ClearPathMarks(p.pathMarks);
-  p.pathMarks.set.fill(true);
+  p.pathMarks.bits = kAllPathMarks;
   DrawAluDiagram(p);
   const Framebuffer& f = p.graphics.frame();
   for (const auto& [name, pos] : kAluValues)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "machine/microinstruction.h"
+
 namespace k1804 {
 
 enum PathMark : int {
@@ -32,20 +34,44 @@ enum PathMark : int {
 // Names in table order, as the batch output prints them.
 extern const std::array<const char*, kPathMarkCount> kPathMarkNames;
 
+constexpr uint32_t MarkBit(PathMark m) { return 1u << m; }
+constexpr uint32_t kAllPathMarks = (1u << kPathMarkCount) - 1;
+
+// The marks as one bit each (bit n for mark n), so that a cycle sets them with
+// a few ORs of table entries and clears them with one store.
 struct PathMarks {
-  std::array<bool, kPathMarkCount> set{};
-  bool& operator[](PathMark m) { return set[m]; }
-  bool operator[](PathMark m) const { return set[m]; }
+  uint32_t bits = 0;
+
+  class Reference {
+   public:
+    Reference(uint32_t& bits, PathMark m) : bits_(bits), bit_(MarkBit(m)) {}
+    Reference& operator=(bool on) {
+      bits_ = on ? bits_ | bit_ : bits_ & ~bit_;
+      return *this;
+    }
+    operator bool() const { return (bits_ & bit_) != 0; }
+
+   private:
+    uint32_t& bits_;
+    uint32_t bit_;
+  };
+  Reference operator[](PathMark m) { return Reference(bits, m); }
+  bool operator[](PathMark m) const { return (bits & MarkBit(m)) != 0; }
 };
 
-inline void ClearPathMarks(PathMarks& marks) { marks.set.fill(false); }
+inline void ClearPathMarks(PathMarks& marks) { marks.bits = 0; }
 
 // Indices of StatusLatch, which is stored in the order Z, F3, OVR, CY.
 enum LatchIndex : int { LatchZ = 0, LatchF3 = 1, LatchOVR = 2, LatchCY = 3 };
 
-struct MachineState {
+using RegisterFileCells = std::array<uint8_t, 16>;
+using AddressStackCells = std::array<uint8_t, 5>;
+
+// Every part of the state that is one number (or four, for the latch), that
+// is all but the register file and the stack, which fields index: a batch of
+// cycles keeps these in registers.
+struct MachineScalars {
   // ALU slice
-  std::array<uint8_t, 16> RegisterFile{};
   uint8_t Q = 0;
   uint8_t A = 0, B = 0, D = 0;
   uint8_t IS = 0, IF = 0, ID = 0;
@@ -64,11 +90,20 @@ struct MachineState {
   uint8_t BR = 0;
   uint8_t CA = 0;
   uint8_t MicroCounter = 0;
-  std::array<uint8_t, 5> AddressStack{};
   uint8_t StackPointer = 3;
   uint8_t ExternalAddress = 0;  // what the switches of the external address give
   uint8_t RunStartAddress = 0;
   uint8_t StopAddress = 0;
+};
+
+// The fields the last microinstruction fetched left in the state.
+inline MicroFields FieldsOf(const MachineScalars& m) {
+  return {m.A, m.B, m.D, m.IS, m.IF, m.ID, m.C0, m.M, m.BR, m.CA};
+}
+
+struct MachineState : MachineScalars {
+  RegisterFileCells RegisterFile{};   // ALU slice
+  AddressStackCells AddressStack{};   // sequencer
 };
 
 // The state a cycle leaves, as one list: what the trace of `k1804 run` shows

@@ -100,7 +100,7 @@ void WritePathMarks(LineWriter& w, const PathMarks& marks) {
   const auto& names = QuotedMarkNames();
   bool first = true;
   for (int i = 0; i < kPathMarkCount; ++i) {
-    if (!marks.set[i]) continue;
+    if (!marks[static_cast<PathMark>(i)]) continue;
     if (!first) w.Text(", ");
     first = false;
     w.Text(names[i]);
@@ -166,8 +166,16 @@ BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* tra
                             std::string_view head) {
   MachineState& m = s.machine;
   BatchOutcome outcome;
+  if (!trace) {
+    // Nothing looks at a cycle: the whole run is one batch.
+    const CycleRun run = RunCycles(m, s.pathMarks, s.store, maxCycles);
+    outcome.cycles = run.cycles;
+    outcome.finished = run.pastEnd;
+    StopRun(s);
+    return outcome;
+  }
   std::string buffer;
-  if (trace) buffer.reserve(kTraceChunk + 4096);
+  buffer.reserve(kTraceChunk + 4096);
   for (;;) {
     if (outcome.cycles == maxCycles) break;
     BeginCycle(m, s.pathMarks, s.store);
