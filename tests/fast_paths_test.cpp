@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "main_screen/main_screen.h"
 #include "hosts/script/script_host.h"
@@ -108,6 +109,101 @@ TEST(FastPaths, AnAutomaticRunLeavesTheScreenAsWritingEveryCycleWould) {
   EXPECT_EQ(Cp866ToUtf8(status), "Программа прервана. ");
   EXPECT_EQ(p.console.CursorColumn(), 78);
   EXPECT_EQ(p.console.CursorRow(), 23);
+}
+
+// The script host asked only every `interval` polls, as the terminal host is:
+// the run control then makes the cycles between in batches.
+class SparsePolls final : public Host {
+ public:
+  SparsePolls(ScriptHost& inner, int interval) : inner_(inner), interval_(interval) {}
+  void ShowText(const TextScreen& screen) override { inner_.ShowText(screen); }
+  bool EnterGraphics() override { return inner_.EnterGraphics(); }
+  void ShowGraphics(const Framebuffer& frame) override { inner_.ShowGraphics(frame); }
+  void LeaveGraphics() override { inner_.LeaveGraphics(); }
+  void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override {
+    inner_.WaitForKeys(timeout, keys);
+  }
+  void Beep(int hz, int ms) override { inner_.Beep(hz, ms); }
+  void Bell() override { inner_.Bell(); }
+  int PollInterval() const override { return interval_; }
+
+ private:
+  ScriptHost& inner_;
+  int interval_;
+};
+
+// R1 counts up to 16 in rows 0-1, R2 counts those rounds in rows 2-3, and the
+// jump past row 3 ends the run: 1100 cycles or so, all four markers erased.
+void StoreNestedCount(MicroprogramStore& store) {
+  auto word = [](std::string_view bits) {
+    MicroWord w{};
+    int cell = 0;
+    for (char b : bits)
+      if (b != ' ') w[cell++] = static_cast<int8_t>(b - '0');
+    return w;
+  };
+  //                         BR   CA   M1ID M0IS C0IF A    B    D
+  store.ControlStore[0] = word("0000 0010 0011 0101 0000 0001 0001 0001");  // R1 := R1 + 1, CONT
+  store.ControlStore[1] = word("0000 0000 0001 0000 0000 0000 0000 0000");  // CJ ~Z 0
+  store.ControlStore[2] = word("0000 0010 0011 0101 0000 0010 0010 0001");  // R2 := R2 + 1, CONT
+  store.ControlStore[3] = word("0000 0000 0001 0000 0000 0000 0000 0000");  // CJ ~Z 0, else past the end
+  FindLastUsedRow(store);
+}
+
+struct RunResult {
+  TextScreen screen;
+  int cursorColumn, cursorRow;
+  MachineState machine;
+  uint32_t marks;
+  MicroWord editRow;
+  std::vector<std::string> sounds;
+  bool runStarted;
+};
+
+RunResult RunNestedCount(const std::string& keys, int interval) {
+  ScriptHost script(ParseKeyTokens(keys));
+  SparsePolls host(script, interval);
+  Program p(&host);
+  SetColors(p.console, color::White, color::Green);
+  p.console.ClearTextWindow();
+  DrawTitleAndKeyBar(p);
+  DrawMainScreenBody(p);
+  ResetMachine(p, true);
+  StoreNestedCount(p.store);
+  p.files.FileUnnamed = false;
+  RunMicroprogram(p);
+  return {p.console.screen(), p.console.CursorColumn(), p.console.CursorRow(), p.machine,
+          p.pathMarks.bits,   p.store.EditRow,          script.sounds(),       p.run.RunStarted};
+}
+
+TEST(FastPaths, AnAutomaticRunInBatchesEndsAsOnePollAtATime) {
+  // Without a key, and with a plain key (passed over) somewhere in the run.
+  for (const std::string keys : {"F6", "F6 Idle:3 x", "F6 Idle:7 x Idle:2 y"}) {
+    const RunResult plain = RunNestedCount(keys, 1);
+    ASSERT_EQ(plain.machine.RegisterFile[2], 0) << "R2 wrapped: the run went all the way";
+    ASSERT_FALSE(plain.runStarted) << "finished";
+    for (int interval : {2, 64, 1000}) {
+      const RunResult batched = RunNestedCount(keys, interval);
+      const std::string what = keys + ", a poll in " + std::to_string(interval);
+      for (int row = 0; row < kScreenRows; ++row)
+        for (int column = 0; column < kScreenColumns; ++column)
+          ASSERT_EQ(batched.screen.at(column, row), plain.screen.at(column, row))
+              << what << " at column " << column << " row " << row;
+      EXPECT_EQ(batched.cursorColumn, plain.cursorColumn) << what;
+      EXPECT_EQ(batched.cursorRow, plain.cursorRow) << what;
+      for (const StateField& field : kStateFields) {
+        if (field.kind != StateFieldKind::Byte) continue;
+        EXPECT_EQ(batched.machine.*field.byte, plain.machine.*field.byte) << what << " " << field.name;
+      }
+      EXPECT_EQ(batched.machine.RegisterFile, plain.machine.RegisterFile) << what;
+      EXPECT_EQ(batched.machine.AddressStack, plain.machine.AddressStack) << what;
+      EXPECT_EQ(batched.machine.StatusLatch, plain.machine.StatusLatch) << what;
+      EXPECT_EQ(batched.machine.MicroCounter, plain.machine.MicroCounter) << what;
+      EXPECT_EQ(batched.marks, plain.marks) << what;
+      EXPECT_EQ(batched.editRow, plain.editRow) << what;
+      EXPECT_EQ(batched.sounds, plain.sounds) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -173,6 +173,16 @@ bool Console::KeyPressed() {
   return !keys_.Empty();
 }
 
+uint64_t Console::QuietPolls() const {
+  if (!keys_.Empty()) return 0;
+  if (!host_) return UINT64_MAX;
+  return pollBudget_ > 1 ? static_cast<uint64_t>(pollBudget_ - 1) : 0;
+}
+
+void Console::SkipQuietPolls(uint64_t polls) {
+  if (host_) pollBudget_ -= static_cast<int>(polls);
+}
+
 void Console::WaitForKey() {
   while (keys_.Empty()) {
     Present();

@@ -50,6 +50,11 @@ class Console {
   void SetTextColor(uint8_t color);
   void SetTextBackground(uint8_t color);
   bool KeyPressed();
+  // How many KeyPressed calls from now on are sure to answer false without
+  // asking the host (none while a key waits; without a host, any number); and
+  // counting that many as made, for a loop that would make them back to back.
+  uint64_t QuietPolls() const;
+  void SkipQuietPolls(uint64_t polls);
   uint8_t ReadKey();
   // Blocks until a key is waiting, without reading it.
   void WaitForKey();

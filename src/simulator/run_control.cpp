@@ -66,11 +66,21 @@ class RepeatedWrite {
     afterRow_ = console.CursorRow();
     written_ = placed && afterRow_ == row && afterColumn_ == column + static_cast<int>(text.size());
   }
+  // Whether another write would only move the cursor.
+  bool repeats() const { return written_; }
 
  private:
   bool written_ = false;
   int afterColumn_ = 0, afterRow_ = 0;
 };
+
+// The end of a run, after the cycle that made it stop.
+void StopAfterCycle(Program& p) {
+  p.machine.StopAddress = p.machine.MicroCounter;
+  ShowRunStatus(p);
+  DrawMarker(p);
+  p.console.Beep(100, 30);
+}
 
 }  // namespace
 
@@ -106,10 +116,29 @@ void EraseMarker(Program& p) {
 void RunMicroprogram(Program& p) {
   MachineState& m = p.machine;
   if ((!p.run.RunStarted || p.run.EditedSinceStart) && !StartAfresh(p)) return;
+  const bool automatic = p.run.RunMode == RunModeKind::Automatic;
   RepeatedWrite blankStatus;
   std::array<RepeatedWrite, kAddresses> erasedMarker;
+  uint16_t erasedRows = 0;  // the rows whose marker erase is a repeat
+  auto eraseMarker = [&](unsigned row) {
+    erasedMarker[row].At(p.console, p.editor.GridLeft - 2, p.editor.GridTop + static_cast<int>(row), "  ");
+    if (erasedMarker[row].repeats()) erasedRows = static_cast<uint16_t>(erasedRows | (1u << row));
+  };
   for (;;) {
-    blankStatus.At(p.console, layout::kStatusLine.column, layout::kStatusLine.row, kBlankStatus);
+    blankStatus.At(p.console, 58, 23, kBlankStatus);
+    // Each cycle writes the blank status, polls the keyboard and erases the
+    // marker at its row. While the writes are repeats and the console is sure
+    // to find no key, the cycles go in one batch, the polls counted; only the
+    // cursor shows them, and it goes where the last of them would leave it.
+    if (automatic && blankStatus.repeats()) {
+      const CycleRun batch = RunCycles(m, p.pathMarks, p.store, p.console.QuietPolls(), erasedRows);
+      if (batch.cycles > 0) {
+        p.console.SkipQuietPolls(batch.cycles);
+        eraseMarker(batch.lastAddress);
+        if (batch.pastEnd) return StopAfterCycle(p);
+        blankStatus.At(p.console, 58, 23, kBlankStatus);
+      }
+    }
     BeginCycle(m, p.pathMarks, p.store);
     if (p.console.KeyPressed()) {
       p.editor.LastKey = p.console.ReadKey();
@@ -120,18 +149,12 @@ void RunMicroprogram(Program& p) {
     }
     // The marker row is that of MicroCounter, which the ALU step leaves alone.
     if (m.MicroCounter < kAddresses)
-      erasedMarker[m.MicroCounter].At(p.console, MarkerColumn(p), p.editor.GridTop + m.MicroCounter,
-                                      "  ");
+      eraseMarker(m.MicroCounter);
     else
       EraseMarker(p);
     FinishCycle(m, p.pathMarks);
-    if (m.MicroCounter <= p.store.LastUsedAddress && p.run.RunMode == RunModeKind::Automatic)
-      continue;
-    m.StopAddress = m.MicroCounter;
-    ShowRunStatus(p);
-    DrawMarker(p);
-    p.console.Beep(100, 30);
-    return;
+    if (m.MicroCounter <= p.store.LastUsedAddress && automatic) continue;
+    return StopAfterCycle(p);
   }
 }
 
