@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +336,62 @@ TEST_F(RunCommandTest, ExitCodes) {
   const Command badStart = Shell(WriteRows({Row{}}) + " --start 16");
   EXPECT_NE(badStart.code, 0);
   EXPECT_TRUE(badStart.out.empty());
+}
+
+// --trace=changes: each line after the first holds "cycle" and what differs
+// from the line before, so that laying it over the line before gives the full
+// trace's line; the first and the final lines are the full trace's. Over the
+// examples, one at a time and several together (each line then naming its file).
+TEST_F(BatchRunTest, ChangesTraceIsTheFullTraceLessWhatStayed) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(K1804_SOURCE_DIR) / "examples"))
+    if (entry.path().extension() == ".k04") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 3u);
+  std::vector<std::vector<std::string>> runs;
+  for (const std::string& f : files) runs.push_back({f});
+  runs.push_back(files);
+  for (const auto& run : runs) {
+    ASSERT_EQ(Run({.files = run, .maxCycles = 300, .trace = TraceMode::Full}), kBatchOk);
+    const std::vector<Json> full = lines;
+    ASSERT_EQ(Run({.files = run, .maxCycles = 300, .trace = TraceMode::Changes}), kBatchOk);
+    ASSERT_EQ(lines.size(), full.size());
+    Json state;  // the full line the changes lay over, per file
+    std::string file;
+    size_t shorter = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Json& line = lines[i];
+      const bool result = line.contains("result");
+      const std::string lineFile = line.value("file", "");
+      if (result || lineFile != file || state.is_null()) {
+        EXPECT_EQ(line, full[i]) << "line " << i << ": a first or a final line holds every key";
+        state = result ? Json() : line;
+        file = result ? "" : lineFile;
+        continue;
+      }
+      std::vector<std::string> keys = Keys(line);
+      const size_t skip = lineFile.empty() ? 0 : 1;
+      ASSERT_GT(keys.size(), skip);
+      EXPECT_EQ(keys[skip], "cycle");
+      Json laid = state;
+      for (const auto& item : line.items()) {
+        ASSERT_TRUE(laid.contains(item.key())) << item.key();
+        if (item.key() != "cycle" && item.key() != "file") {
+          EXPECT_NE(state[item.key()], item.value()) << "line " << i << " repeats " << item.key();
+        }
+        laid[item.key()] = item.value();
+      }
+      EXPECT_EQ(laid, full[i]) << "line " << i;
+      // The keys it holds come in the full line's order.
+      std::vector<std::string> order;
+      for (const auto& item : full[i].items())
+        if (line.contains(item.key())) order.push_back(item.key());
+      EXPECT_EQ(keys, order) << "line " << i;
+      shorter += line.size() < full[i].size();
+      state = full[i];
+    }
+    EXPECT_GT(shorter, 0u) << "some line leaves keys out";
+  }
 }
 
 }  // namespace

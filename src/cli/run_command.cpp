@@ -75,8 +75,10 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
     }
     const std::string head = several ? FileKeyHead(file) : std::string();
     errno = 0;
-    const BatchOutcome outcome = RunBatchCycles(
-        run.simulation, options.maxCycles, options.trace == TraceMode::Off ? nullptr : &out, head);
+    const BatchOutcome outcome =
+        RunBatchCycles(run.simulation, options.maxCycles,
+                       options.trace == TraceMode::Off ? nullptr : &out, head,
+                       options.trace == TraceMode::Changes ? TraceLines::Changes : TraceLines::Full);
     if (outcome.writeFailed) {
       Written(out, err, errno);
       return kBatchReadError;
@@ -103,11 +105,15 @@ void RegisterRunCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(0, 15));
   cmd->add_option("--max-cycles", options->maxCycles, "Stop after this many cycles, at least 1 (default 1000000)")
       ->check(CountAtLeastOne());
-  // A flag that may take a value, so that further kinds of trace fit beside "full".
-  cmd->add_flag("--trace{full}", *traceWord, "Print the machine after every cycle")
-      ->check(CLI::IsMember({"full"}));
+  // A flag that may take a value: --trace is --trace=full.
+  cmd->add_flag("--trace{full}", *traceWord,
+                "Print the machine after every cycle; --trace=changes: after the first line, only "
+                "the keys that changed")
+      ->check(CLI::IsMember({"full", "changes"}));
   cmd->callback([options, traceWord, &exitCode] {
-    options->trace = traceWord->empty() ? TraceMode::Off : TraceMode::Full;
+    options->trace = traceWord->empty()        ? TraceMode::Off
+                     : *traceWord == "changes" ? TraceMode::Changes
+                                               : TraceMode::Full;
     exitCode = RunBatch(*options, std::cout, std::cerr);
   });
 }

@@ -11,7 +11,7 @@
 
 namespace k1804 {
 
-enum class TraceMode { Off, Full };
+enum class TraceMode { Off, Full, Changes };
 
 struct BatchRunOptions {
   std::vector<std::string> files;  // "-" is standard input

@@ -135,6 +135,46 @@ void WriteStateFields(LineWriter& w, const Simulation& s, std::index_sequence<I.
   (WriteStateField<I>(w, s), ...);
 }
 
+// The trace lines of --trace=changes: the keys after "cycle" are kept as the
+// last line wrote them (", \"KEY\": VALUE"), and a line writes those whose text
+// differs, which is to say whose value does: an array or the latch is one key.
+class ChangedKeys {
+ public:
+  void Append(std::string& line, uint64_t cycle, unsigned address, const Simulation& s,
+              std::string_view head) {
+    line += '{';
+    line += head;
+    char buffer[kMaxLine];
+    LineWriter w(buffer);
+    w.Text("\"cycle\": "), w.Number(cycle);
+    line += w.Written();
+    Key(line, 0, [&](LineWriter& k) { k.Text(", \"address\": "), k.Small(static_cast<uint8_t>(address)); });
+    Key(line, 1, [&](LineWriter& k) { k.Text(", \"next\": "), k.Small(s.machine.MicroCounter); });
+    StateKeys(line, s, std::make_index_sequence<kStateFields.size()>());
+    line += "}\n";
+    first_ = false;
+  }
+
+ private:
+  template <class Write>
+  void Key(std::string& line, size_t index, Write write) {
+    char buffer[kMaxLine];
+    LineWriter k(buffer);
+    write(k);
+    const std::string_view text = k.Written();
+    if (!first_ && text == last_[index]) return;
+    line += text;
+    last_[index].assign(text);
+  }
+  template <size_t... I>
+  void StateKeys(std::string& line, const Simulation& s, std::index_sequence<I...>) {
+    (Key(line, 2 + I, [&](LineWriter& k) { WriteStateField<I>(k, s); }), ...);
+  }
+
+  std::array<std::string, 2 + kStateFields.size()> last_;
+  bool first_ = true;
+};
+
 // Every key of kStateFields, from "R" to "PathMarks", each preceded by a
 // comma. The layout is the common one of JSON Lines tools: ", " between items
 // and ": " after keys.
@@ -163,7 +203,7 @@ void PrepareBatchRun(Simulation& s, int start) {
 }
 
 BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace,
-                            std::string_view head) {
+                            std::string_view head, TraceLines kind) {
   MachineState& m = s.machine;
   BatchOutcome outcome;
   if (!trace) {
@@ -176,6 +216,7 @@ BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* tra
   }
   std::string buffer;
   buffer.reserve(kTraceChunk + 4096);
+  ChangedKeys changes;
   for (;;) {
     if (outcome.cycles == maxCycles) break;
     BeginCycle(m, s.pathMarks, s.store);
@@ -183,7 +224,10 @@ BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* tra
     FinishCycle(m, s.pathMarks);
     ++outcome.cycles;
     if (trace) {
-      AppendTraceLine(buffer, outcome.cycles, address, s, head);
+      if (kind == TraceLines::Changes)
+        changes.Append(buffer, outcome.cycles, address, s, head);
+      else
+        AppendTraceLine(buffer, outcome.cycles, address, s, head);
       if (buffer.size() >= kTraceChunk) {
         if (!trace->write(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
           outcome.writeFailed = true;

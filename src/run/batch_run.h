@@ -26,11 +26,15 @@ struct BatchOutcome {
   bool writeFailed = false;  // the trace stream refused a write; the run stopped there
 };
 
+// What a trace line holds: every key, or (after the first line, which holds
+// every key) "cycle" and the keys whose value differs from the line before.
+enum class TraceLines { Full, Changes };
+
 // Cycles back to back as the automatic run control does, then the stop. With a
 // trace stream, one JSON line per cycle goes to it (buffered, in large chunks),
 // each beginning with head (e.g. `"file": "a.k04", `) when that is not empty.
 BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* trace,
-                            std::string_view head = {});
+                            std::string_view head = {}, TraceLines kind = TraceLines::Full);
 
 // The JSON lines, each ended by a line feed; head as above.
 void AppendTraceLine(std::string& line, uint64_t cycle, unsigned address, const Simulation& s,
