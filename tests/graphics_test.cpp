@@ -134,7 +134,7 @@ TEST_F(GraphicsTest, TextLeavesTheCellBackgroundAlone) {
   g.OutTextXY(100, 100, "0");
   for (int row = 0; row < 8; ++row)
     for (int column = 0; column < 8; ++column) {
-      const bool set = FontVGA8['0'][row] & (0x80 >> column);
+      const bool set = FontVGA8[uint8_t{'0'}][row] & (0x80 >> column);
       EXPECT_EQ(f.at(96 + column, 100 + row), set ? 3 : 4);
     }
 }
@@ -181,9 +181,9 @@ TEST(TextScreenPicture, CellsInTheirColoursAndTheUnderlineCursor) {
   RenderTextScreen(screen, *image);
   for (int line = 0; line < 16; ++line)
     for (int x = 0; x < 8; ++x) {
-      const bool setA = FontVGA16['A'][line] & (0x80 >> x);
+      const bool setA = FontVGA16[uint8_t{'A'}][line] & (0x80 >> x);
       ASSERT_EQ(image->at(x, line), setA ? 14 : 1);
-      const bool setB = FontVGA16['B'][line] & (0x80 >> x);
+      const bool setB = FontVGA16[uint8_t{'B'}][line] & (0x80 >> x);
       ASSERT_EQ(image->at(632 + x, 384 + line), setB ? 14 : 1);
     }
   EXPECT_EQ(image->at(8, 0), 0) << "blank cell, attribute 07: black background";

@@ -192,7 +192,7 @@ TEST_F(WindowHostTest, DrawsCellsWithTheVgaFont) {
   int glyphPixels = 0;
   for (int line = 0; line < 16; ++line)
     for (int x = 0; x < 8; ++x) {
-      const bool lit = (FontVGA16['5'][line] & (0x80 >> x)) != 0;
+      const bool lit = (FontVGA16[uint8_t{'5'}][line] & (0x80 >> x)) != 0;
       glyphPixels += lit;
       EXPECT_EQ(PictureAt(x, line), lit ? kWhite : kRed) << "pixel " << x << "," << line;
       const bool litY = (FontVGA16[0xA9][line] & (0x80 >> x)) != 0;
