@@ -19,6 +19,22 @@ struct SessionEnded {
 // Waits forever.
 constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();
 
+// The rhythm of the hosts a person sits at (terminal, window, web page).
+namespace host_timing {
+// Empty KeyPressed calls the console lets pass between two looks (PollInterval).
+constexpr int kPollInterval = 64;
+// How often a poll may look for keys.
+constexpr std::chrono::milliseconds kLookInterval{1};
+// Redraws during polls: about 60 a second.
+constexpr std::chrono::milliseconds kFrameInterval{16};
+// The longest a wait sleeps before it looks again (a signal can slip past it).
+constexpr int kWakeUpCapMs = 250;
+// The PC's cursor changes every 16 frames (about 267 ms), the blinking
+// characters at half that rate.
+constexpr int kCursorPhaseMs = 267;
+constexpr int kBlinkPhaseMs = 2 * kCursorPhaseMs;
+}  // namespace host_timing
+
 class Host {
  public:
   virtual ~Host() = default;

@@ -53,11 +53,6 @@ int NearestXterm256(uint32_t rgb) {
   return best;
 }
 
-int DosToAnsi(int dosColour) {
-  constexpr std::array<int, 8> order = {0, 4, 2, 6, 1, 5, 3, 7};
-  return order[dosColour & 7] + (dosColour & 8);
-}
-
 TerminalStyle StyleForAttribute(uint8_t attribute, ColourDepth depth) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/notice_line.h"  // DosToAnsi
+
 namespace k1804 {
 
 enum class ColourDepth {
@@ -17,10 +19,6 @@ ColourDepth ChooseColourDepth(int colours, int colourPairs);
 // The entry of xterm's 256-colour palette (from the colour cube and the grey
 // ramp, 16-255, which every terminal sets alike) nearest to 0xRRGGBB.
 int NearestXterm256(uint32_t rgb);
-
-// The ANSI colour number (0-15) of a DOS colour number (0-15): the two
-// orders swap blue with red and cyan with brown.
-int DosToAnsi(int dosColour);
 
 struct TerminalStyle {
   int foreground = 7;   // a colour number of the chosen depth (-1: none)

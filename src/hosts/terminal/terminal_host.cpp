@@ -22,6 +22,7 @@
 #include "hosts/terminal/terminal_keys.h"
 #include "platform/cp866.h"
 #include "platform/end_signal.h"
+#include "platform/notice_line.h"
 
 extern char** environ;
 
@@ -31,10 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kLookInterval = 1ms;      // how often a poll may look at the terminal
-constexpr auto kFrameInterval = 16ms;    // redraws during polls: about 60 a second
 constexpr int kEscapeDelayMs = 10;  // terminals send a key's sequence in one write
-constexpr int kWakeUpCapMs = 250;        // a resize signal can slip past a wait
 constexpr int kMaxEmptyWakeUps = 100;    // readable but nothing to read: the terminal is gone
 
 // --- putting the terminal back from a signal handler ---------------------
@@ -170,10 +168,6 @@ bool WantsTrueColour() {
   if (!value) return false;
   const std::string_view v(value);
   return v == "truecolor" || v == "24bit";
-}
-
-void AppendUtf8Cell(std::string& out, uint8_t character) {
-  AppendUtf8(out, Cp866ToUnicode(character));
 }
 
 }  // namespace
@@ -471,7 +465,7 @@ void TerminalHost::OnResize() {
 }
 
 void TerminalHost::RefreshDuringPolls(Clock::time_point now) {
-  if (!screen_ || graphics_ || tooSmall_ || now - lastDraw_ < kFrameInterval) return;
+  if (!screen_ || graphics_ || tooSmall_ || now - lastDraw_ < host_timing::kFrameInterval) return;
   lastDraw_ = now;
   Draw(*screen_);
 }
@@ -647,7 +641,7 @@ void TerminalHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys
   if (timeout.count() <= 0) {
     // Polls come once per machine cycle: look at the terminal at most once
     // a millisecond, and redraw at most about 60 times a second.
-    if (now - lastLook_ < kLookInterval) return;
+    if (now - lastLook_ < host_timing::kLookInterval) return;
     lastLook_ = now;
     if (PendingEndSignal()) throw SessionEnded{0};
     ReadKeys(keys);
@@ -662,10 +656,10 @@ void TerminalHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys
     if (!keys.Empty()) break;
     now = Clock::now();
     if (now >= deadline) break;
-    int waitMs = kWakeUpCapMs;
+    int waitMs = host_timing::kWakeUpCapMs;
     if (!forever) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-      waitMs = static_cast<int>(std::min<long long>(left, kWakeUpCapMs));
+      waitMs = static_cast<int>(std::min<long long>(left, host_timing::kWakeUpCapMs));
     }
     // The terminal hung up or a signal asked to end: end as F10 does.
     if (!WaitForInput(waitMs)) throw SessionEnded{0};
@@ -693,27 +687,11 @@ void TerminalHost::EndSession(const TextScreen& finalScreen) {
   if (options_.handleSignals) RemoveSignalHandlers();
 
   // The last row (the release notice) as the last line the user sees.
-  const int row = kScreenRows - 1;
-  int length = kScreenColumns;
-  while (length > 0) {
-    const Cell& cell = finalScreen.at(length - 1, row);
-    if (cell.character != ' ' && cell.character != 0 && cell.character != 255) break;
-    if (cell.attribute != 0x07) break;
-    --length;
-  }
-  if (length == 0) return;
-  std::string line;
-  int attribute = -1;
-  for (int column = 0; column < length; ++column) {
-    const Cell& cell = finalScreen.at(column, row);
-    if (cell.attribute != attribute && depth_ != ColourDepth::Mono) {
-      attribute = cell.attribute;
-      line += SgrForAttribute(cell.attribute, depth_);
-    }
-    AppendUtf8Cell(line, cell.character);
-  }
-  line += "\x1b[0m\n";
-  WriteRaw(line);
+  const ColourDepth depth = depth_;
+  const std::string line = NoticeLine(finalScreen, [depth](uint8_t attribute) {
+    return depth == ColourDepth::Mono ? std::string() : SgrForAttribute(attribute, depth);
+  });
+  if (!line.empty()) WriteRaw(line);
 }
 
 }  // namespace k1804

@@ -44,7 +44,7 @@ class TerminalHost final : public Host {
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
-  int PollInterval() const override { return 64; }
+  int PollInterval() const override { return host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
 
   ColourDepth colourDepth() const { return depth_; }

@@ -11,15 +11,10 @@
 namespace k1804 {
 namespace {
 
-// The PC's cursor changes every 16 frames (about 267 ms), the blinking
-// characters at half that rate.
-constexpr int kCursorPhaseMs = 267;
-constexpr int kBlinkPhaseMs = 2 * kCursorPhaseMs;
-constexpr double kLookIntervalMs = 1;
+constexpr double kLookIntervalMs = host_timing::kLookInterval.count();
 // During a run the page gets the processor back (to draw, to take keys)
 // about 60 times a second.
-constexpr double kFrameIntervalMs = 16;
-constexpr int kWakeUpCapMs = 250;
+constexpr double kFrameIntervalMs = host_timing::kFrameInterval.count();
 // Character 7: the BIOS bell.
 constexpr int kBellHz = 896, kBellMs = 250;
 
@@ -59,12 +54,12 @@ WebHost::WebHost() {
   rgba_.assign(std::max(graphics, text), 0);
 }
 
-bool WebHost::CursorPhase() const { return static_cast<long long>(Now() / kCursorPhaseMs) % 2 == 0; }
+bool WebHost::CursorPhase() const { return static_cast<long long>(Now() / host_timing::kCursorPhaseMs) % 2 == 0; }
 
-bool WebHost::BlinkPhase() const { return static_cast<long long>(Now() / kBlinkPhaseMs) % 2 == 0; }
+bool WebHost::BlinkPhase() const { return static_cast<long long>(Now() / host_timing::kBlinkPhaseMs) % 2 == 0; }
 
 int WebHost::MillisecondsToNextPhase() const {
-  return kCursorPhaseMs - static_cast<int>(static_cast<long long>(Now()) % kCursorPhaseMs) + 1;
+  return host_timing::kCursorPhaseMs - static_cast<int>(static_cast<long long>(Now()) % host_timing::kCursorPhaseMs) + 1;
 }
 
 bool WebHost::NeedsRedraw() const {
@@ -156,7 +151,7 @@ void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
     if (!keys.Empty()) break;
     now = Now();
     if (!forever && now >= deadline) break;
-    int waitMs = std::min(MillisecondsToNextPhase(), kWakeUpCapMs);
+    int waitMs = std::min(MillisecondsToNextPhase(), host_timing::kWakeUpCapMs);
     if (!forever) waitMs = std::min(waitMs, static_cast<int>(deadline - now) + 1);
     k1804_page_wait(waitMs);
   }

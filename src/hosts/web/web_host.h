@@ -22,7 +22,7 @@ class WebHost final : public Host {
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
-  int PollInterval() const override { return 64; }
+  int PollInterval() const override { return host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
 
   // Keys that the page delivered and the program has not taken yet.

@@ -13,6 +13,7 @@
 
 #include "hosts/window/window_keys.h"
 #include "platform/cp866.h"
+#include "platform/notice_line.h"
 
 namespace k1804 {
 namespace {
@@ -20,13 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr auto kLookInterval = 1ms;    // how often a poll may look at the window
-constexpr auto kFrameInterval = 16ms;  // redraws during polls: about 60 a second
-// The PC's cursor changes every 16 frames (about 267 ms on this timing), the
-// blinking characters at half that rate.
-constexpr Uint64 kCursorPhaseMs = 267;
-constexpr Uint64 kBlinkPhaseMs = 2 * kCursorPhaseMs;
-constexpr int kWakeUpCapMs = 250;
+constexpr Uint64 kCursorPhaseMs = host_timing::kCursorPhaseMs;
+constexpr Uint64 kBlinkPhaseMs = host_timing::kBlinkPhaseMs;
 constexpr int kAudioRate = 44100;
 constexpr int16_t kAmplitude = 4000;
 constexpr Uint32 kMaxQueuedAudioMs = 1000;  // beeps beyond this much waiting sound are dropped
@@ -63,14 +59,6 @@ std::string WhyNoDisplay() {
   if (x && *x) which = "DISPLAY=" + std::string(x);
   if (wayland && *wayland) which += (which.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
   return "the display cannot be opened (" + which + ")";
-}
-
-// The ANSI SGR of a text attribute, for the notice printed after the window.
-std::string AnsiColours(uint8_t attribute) {
-  constexpr std::array<int, 8> ansi = {0, 4, 2, 6, 1, 5, 3, 7};
-  const int foreground = attribute & 0x0F, background = (attribute >> 4) & 7;
-  const int fg = (foreground >= 8 ? 90 : 30) + ansi[foreground & 7];
-  return "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(40 + ansi[background]) + "m";
 }
 
 }  // namespace
@@ -215,7 +203,7 @@ bool WindowHost::BlinkPhase() const {
 }
 
 int WindowHost::MillisecondsToNextPhase() const {
-  if (frozen_) return kWakeUpCapMs;
+  if (frozen_) return host_timing::kWakeUpCapMs;
   return static_cast<int>(kCursorPhaseMs - SDL_GetTicks64() % kCursorPhaseMs) + 1;
 }
 
@@ -362,10 +350,10 @@ void WindowHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
   if (timeout.count() <= 0) {
     // Once per machine cycle during a run: look at most once a millisecond,
     // redraw at most about 60 times a second.
-    if (now - lastLook_ < kLookInterval) return;
+    if (now - lastLook_ < host_timing::kLookInterval) return;
     lastLook_ = now;
     PumpEvents(keys);
-    if (now - lastDraw_ >= kFrameInterval && NeedsRedraw()) Redraw();
+    if (now - lastDraw_ >= host_timing::kFrameInterval && NeedsRedraw()) Redraw();
     return;
   }
   const bool forever = timeout == kWaitForever;
@@ -376,7 +364,7 @@ void WindowHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
     if (!keys.Empty()) break;
     now = Clock::now();
     if (now >= deadline) break;
-    int waitMs = std::min(MillisecondsToNextPhase(), kWakeUpCapMs);
+    int waitMs = std::min(MillisecondsToNextPhase(), host_timing::kWakeUpCapMs);
     if (!forever) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
       waitMs = static_cast<int>(std::min<long long>(left, waitMs));
@@ -409,26 +397,8 @@ void WindowHost::EndSession(const TextScreen& finalScreen) {
   // Started from a terminal: leave the release notice there, as the PC left
   // it on its screen.
   if (!isatty(STDOUT_FILENO)) return;
-  const int row = kScreenRows - 1;
-  int length = kScreenColumns;
-  while (length > 0) {
-    const Cell& cell = finalScreen.at(length - 1, row);
-    if ((cell.character != ' ' && cell.character != 0 && cell.character != 255) || cell.attribute != 0x07)
-      break;
-    --length;
-  }
-  if (length == 0) return;
-  std::string line;
-  int attribute = -1;
-  for (int column = 0; column < length; ++column) {
-    const Cell& cell = finalScreen.at(column, row);
-    if (cell.attribute != attribute) {
-      attribute = cell.attribute;
-      line += AnsiColours(cell.attribute);
-    }
-    AppendUtf8(line, Cp866ToUnicode(cell.character));
-  }
-  line += "\x1b[0m\n";
+  const std::string line = NoticeLine(finalScreen, AnsiColours);
+  if (line.empty()) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
 }

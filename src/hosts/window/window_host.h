@@ -46,7 +46,7 @@ class WindowHost final : public Host {
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
-  int PollInterval() const override { return 64; }
+  int PollInterval() const override { return host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
 
   // The picture last drawn (before scaling) as 0xRRGGBB, 640x400 in text
