@@ -124,39 +124,35 @@ struct StateField {
   // the external address makes them.
   bool clearedByDataReset;
 };
-inline constexpr std::array<StateField, 32> kStateFields = {{
-    {"R", StateFieldKind::RegisterFile, nullptr, true},
-    {"Q", StateFieldKind::Byte, &MachineState::Q, true},
-    {"Y", StateFieldKind::Byte, &MachineState::Y, true},
-    {"YLatch", StateFieldKind::Byte, &MachineState::YLatch, true},
-    {"F", StateFieldKind::Byte, &MachineState::F, true},
-    {"WriteBackValue", StateFieldKind::Byte, &MachineState::WriteBackValue, true},
-    {"APort", StateFieldKind::Byte, &MachineState::APort, true},
-    {"BPort", StateFieldKind::Byte, &MachineState::BPort, true},
-    {"OperandR", StateFieldKind::Byte, &MachineState::OperandR, true},
-    {"OperandS", StateFieldKind::Byte, &MachineState::OperandS, true},
-    {"A", StateFieldKind::Byte, &MachineState::A, true},
-    {"B", StateFieldKind::Byte, &MachineState::B, true},
-    {"D", StateFieldKind::Byte, &MachineState::D, true},
-    {"IS", StateFieldKind::Byte, &MachineState::IS, false},
-    {"IF", StateFieldKind::Byte, &MachineState::IF, false},
-    {"ID", StateFieldKind::Byte, &MachineState::ID, false},
-    {"M", StateFieldKind::Byte, &MachineState::M, false},
-    {"C0", StateFieldKind::Byte, &MachineState::C0, true},
-    {"BR", StateFieldKind::Byte, &MachineState::BR, true},
-    {"CA", StateFieldKind::Byte, &MachineState::CA, false},
-    {"CY", StateFieldKind::Byte, &MachineState::CY, true},
-    {"OVR", StateFieldKind::Byte, &MachineState::OVR, true},
-    {"F3", StateFieldKind::Byte, &MachineState::F3, true},
-    {"Z", StateFieldKind::Byte, &MachineState::Z, true},
-    {"StatusLatch", StateFieldKind::StatusLatch, nullptr, true},
-    {"PR0", StateFieldKind::Byte, &MachineState::PR0, true},
-    {"PR3", StateFieldKind::Byte, &MachineState::PR3, true},
-    {"PQ0", StateFieldKind::Byte, &MachineState::PQ0, true},
-    {"PQ3", StateFieldKind::Byte, &MachineState::PQ3, true},
-    {"StackPointer", StateFieldKind::Byte, &MachineState::StackPointer, false},
-    {"AddressStack", StateFieldKind::AddressStack, nullptr, true},
-    {"PathMarks", StateFieldKind::PathMarks, nullptr, false},
-}};
+// The list itself, in trace order: each entry is one of
+//   BYTE(member, cleared)  REGISTERS(R, cleared)  LATCH(StatusLatch, cleared)
+//   STACK(AddressStack, cleared)  MARKS(PathMarks, cleared)
+// so that the trace writer can spell every field out as plain code.
+#define K1804_STATE_FIELDS(BYTE, REGISTERS, LATCH, STACK, MARKS)                          \
+  REGISTERS(R, true)                                                                      \
+  BYTE(Q, true) BYTE(Y, true) BYTE(YLatch, true) BYTE(F, true) BYTE(WriteBackValue, true) \
+  BYTE(APort, true) BYTE(BPort, true) BYTE(OperandR, true) BYTE(OperandS, true)           \
+  BYTE(A, true) BYTE(B, true) BYTE(D, true)                                               \
+  BYTE(IS, false) BYTE(IF, false) BYTE(ID, false) BYTE(M, false)                          \
+  BYTE(C0, true) BYTE(BR, true) BYTE(CA, false)                                           \
+  BYTE(CY, true) BYTE(OVR, true) BYTE(F3, true) BYTE(Z, true)                             \
+  LATCH(StatusLatch, true)                                                                \
+  BYTE(PR0, true) BYTE(PR3, true) BYTE(PQ0, true) BYTE(PQ3, true)                         \
+  BYTE(StackPointer, false)                                                               \
+  STACK(AddressStack, true)                                                               \
+  MARKS(PathMarks, false)
+
+#define K1804_BYTE_FIELD(member, cleared) {#member, StateFieldKind::Byte, &MachineState::member, cleared},
+#define K1804_REGISTERS_FIELD(name, cleared) {#name, StateFieldKind::RegisterFile, nullptr, cleared},
+#define K1804_LATCH_FIELD(name, cleared) {#name, StateFieldKind::StatusLatch, nullptr, cleared},
+#define K1804_STACK_FIELD(name, cleared) {#name, StateFieldKind::AddressStack, nullptr, cleared},
+#define K1804_MARKS_FIELD(name, cleared) {#name, StateFieldKind::PathMarks, nullptr, cleared},
+inline constexpr auto kStateFields = std::to_array<StateField>({K1804_STATE_FIELDS(
+    K1804_BYTE_FIELD, K1804_REGISTERS_FIELD, K1804_LATCH_FIELD, K1804_STACK_FIELD, K1804_MARKS_FIELD)});
+#undef K1804_BYTE_FIELD
+#undef K1804_REGISTERS_FIELD
+#undef K1804_LATCH_FIELD
+#undef K1804_STACK_FIELD
+#undef K1804_MARKS_FIELD
 
 }  // namespace k1804

@@ -130,11 +130,6 @@ void WriteStateField(LineWriter& w, const Simulation& s) {
   }
 }
 
-template <size_t... I>
-void WriteStateFields(LineWriter& w, const Simulation& s, std::index_sequence<I...>) {
-  (WriteStateField<I>(w, s), ...);
-}
-
 // The trace lines of --trace=changes: the keys after "cycle" are kept as the
 // last line wrote them (", \"KEY\": VALUE"), and a line writes those whose text
 // differs, which is to say whose value does: an array or the latch is one key.
@@ -175,11 +170,33 @@ class ChangedKeys {
   bool first_ = true;
 };
 
-// Every key of kStateFields, from "R" to "PathMarks", each preceded by a
+void WriteStatusLatch(LineWriter& w, const std::array<uint8_t, 4>& latch) {
+  w.Text("{\"Z\": "), w.Small(latch[LatchZ]);
+  w.Text(", \"F3\": "), w.Small(latch[LatchF3]);
+  w.Text(", \"OVR\": "), w.Small(latch[LatchOVR]);
+  w.Text(", \"CY\": "), w.Small(latch[LatchCY]);
+  w.Text("}");
+}
+
+// Every key of the full trace, from "R" to "PathMarks", each preceded by a
 // comma. The layout is the common one of JSON Lines tools: ", " between items
-// and ": " after keys.
+// and ": " after keys. Spelt out from K1804_STATE_FIELDS as plain code: this
+// runs once per cycle, and a fold over WriteStateField (which --trace=changes
+// takes key by key) made the full trace a tenth slower.
 void WriteState(LineWriter& w, const Simulation& s) {
-  WriteStateFields(w, s, std::make_index_sequence<kStateFields.size()>());
+  const MachineState& m = s.machine;
+#define K1804_WRITE_BYTE(member, cleared) w.Text(", \"" #member "\": "), w.Small(m.member);
+#define K1804_WRITE_REGISTERS(name, cleared) w.Text(", \"" #name "\": "), w.List(m.RegisterFile);
+#define K1804_WRITE_LATCH(name, cleared) w.Text(", \"" #name "\": "), WriteStatusLatch(w, m.StatusLatch);
+#define K1804_WRITE_STACK(name, cleared) w.Text(", \"" #name "\": "), w.List(m.AddressStack);
+#define K1804_WRITE_MARKS(name, cleared) w.Text(", \"" #name "\": "), WritePathMarks(w, s.pathMarks);
+  K1804_STATE_FIELDS(K1804_WRITE_BYTE, K1804_WRITE_REGISTERS, K1804_WRITE_LATCH, K1804_WRITE_STACK,
+                     K1804_WRITE_MARKS)
+#undef K1804_WRITE_BYTE
+#undef K1804_WRITE_REGISTERS
+#undef K1804_WRITE_LATCH
+#undef K1804_WRITE_STACK
+#undef K1804_WRITE_MARKS
 }
 
 }  // namespace
