@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/help_language.h"
 #include "cli/usage.h"
 #include "editor/startup.h"
 #include "platform/end_signal.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
   RegisterListingCommands(app, exitCode);
   RegisterScriptCommand(app, exitCode);
   RegisterBackupCommands(app, exitCode);
+  LocalizeHelp(app, HelpLanguageFromEnvironment());
   std::vector<char*> args(argv, argv + argc);
   const std::string startFile = TakeStartFile(app, args);
   const int parsed = ParseCommandLine(app, static_cast<int>(args.size()), args.data());

@@ -1,0 +1,172 @@
+#include "cli/help_language.h"
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace k1804 {
+namespace {
+
+struct Translation {
+  std::string_view english;
+  std::string_view russian;
+};
+
+// Every text of the command line's help, English as registered -> Russian.
+// A command or option added (or an English text changed) needs its line here:
+// the tests run every command's --help under a Russian locale and name any
+// text left in English.
+constexpr Translation kRussianHelp[] = {
+    // the program and the texts CLI11 gives every command
+    {"k1804 - a teaching simulator of a microprogrammed K1804 bit-slice processor",
+     "k1804 — учебный симулятор микропрограммного процессора на секционных БИС серии К1804"},
+    {"Print this help message and exit", "Показать эту справку и выйти"},
+    {"Where to run: terminal or window (default: the window when a display is there)",
+     "Где работать: terminal (в терминале) или window (в своём окне); по умолчанию — в окне, "
+     "если есть дисплей"},
+    // k1804 run
+    {"Run a k04 microprogram without screen or keys and report the machine as JSON Lines",
+     "Выполнить микропрограмму k04 без экрана и клавиатуры и вывести состояние машины в формате "
+     "JSON Lines"},
+    {"The microprogram file (.k04)", "Файл микропрограммы (.k04)"},
+    {"Start address, 0 to 15 (default 0)", "Начальный адрес, от 0 до 15 (по умолчанию 0)"},
+    {"Stop after this many cycles (default 1000000)",
+     "Остановиться после стольких тактов (по умолчанию 1000000)"},
+    {"Print the machine after every cycle", "Выводить состояние машины после каждого такта"},
+    // k1804 dis, k1804 asm
+    {"List a k04 microprogram, one readable line per address",
+     "Вывести листинг микропрограммы k04: по одной понятной строке на адрес"},
+    {"The k04 file ('-' for standard input)", "Файл k04 ('-' — стандартный ввод)"},
+    {"Write the listing here instead of standard output",
+     "Записать листинг в этот файл, а не в стандартный вывод"},
+    {"Assemble a listing into a k04 file", "Ассемблировать листинг в файл k04"},
+    {"The listing ('-' for standard input)", "Листинг ('-' — стандартный ввод)"},
+    {"The k04 file to write ('-' for standard output; default: the listing's name with the "
+     "extension .k04)",
+     "Файл k04, в который записать результат ('-' — стандартный вывод; по умолчанию — имя "
+     "листинга с расширением .k04)"},
+    // k1804 script
+    {"Run the whole program on a list of keys and dump the final screen",
+     "Прогнать всю программу по списку клавиш и сохранить итоговый экран"},
+    {"Key tokens, e.g. \"F5 F6 F6 Esc\"", "Обозначения клавиш, например \"F5 F6 F6 Esc\""},
+    {"Read the key tokens from a file", "Прочитать обозначения клавиш из файла"},
+    {"Write the screen dump (UTF-8 text) here", "Записать снимок экрана (текст UTF-8) в этот файл"},
+    {"Write the screen as a PNG image here", "Записать экран в этот файл как изображение PNG"},
+    // k1804 backups, k1804 restore
+    {"List the automatic backups of the memory, newest first",
+     "Показать автоматические резервные копии памяти микропрограмм, начиная с самой новой"},
+    {"Write backup N (as numbered by k1804 backups) to a k04 file",
+     "Записать резервную копию N (номер из списка k1804 backups) в файл k04"},
+    {"The backup's number in k1804 backups (1 = newest)",
+     "Номер копии в списке k1804 backups (1 — самая новая)"},
+    {"The k04 file to write", "Файл k04, в который записать копию"},
+    {"Replace OUT if it exists", "Заменить OUT, если такой файл уже есть"},
+    // group titles
+    {"Options", "Параметры"},
+    {"Subcommands", "Команды"},
+};
+
+// The words CLI11's formatter puts around the texts.
+constexpr Translation kRussianLabels[] = {
+    {"Usage", "Использование"},   {"OPTIONS", "ПАРАМЕТРЫ"},   {"SUBCOMMAND", "КОМАНДА"},
+    {"SUBCOMMANDS", "КОМАНДЫ"},   {"Positionals", "Аргументы"}, {"REQUIRED", "ОБЯЗАТЕЛЕН"},
+    {"Excludes", "Исключает"},    {"Needs", "Требует"},       {"Env", "Переменная"},
+};
+
+const std::map<std::string, std::string>& RussianHelp() {
+  static const std::map<std::string, std::string> table = [] {
+    std::map<std::string, std::string> t;
+    for (const Translation& entry : kRussianHelp) t.emplace(entry.english, entry.russian);
+    return t;
+  }();
+  return table;
+}
+
+std::string Russian(const std::string& english) {
+  const auto& table = RussianHelp();
+  const auto found = table.find(english);
+  return found == table.end() ? english : found->second;
+}
+
+// Letters on screen, not bytes: each UTF-8 sequence is one column.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++columns;
+  return columns;
+}
+
+// CLI11's layout, with the column of the descriptions measured in letters
+// and the type names of the options in Russian.
+class RussianFormatter : public CLI::Formatter {
+ public:
+  RussianFormatter() {
+    for (const Translation& entry : kRussianLabels)
+      label(std::string(entry.english), std::string(entry.russian));
+  }
+
+  std::string make_option_opts(const CLI::Option* option) const override {
+    static const std::regex number("\\b(U?INT|FLOAT|NUMBER)\\b");
+    static const std::regex text("\\bTEXT\\b");
+    static const std::regex range("\\bin \\[([^ \\]]+) - ([^ \\]]+)\\]");
+    std::string opts = CLI::Formatter::make_option_opts(option);
+    opts = std::regex_replace(opts, range, "от $1 до $2");
+    opts = std::regex_replace(opts, number, "ЧИСЛО");
+    return std::regex_replace(opts, text, "ТЕКСТ");
+  }
+
+  std::string make_option(const CLI::Option* option, bool isPositional) const override {
+    const std::string name =
+        "  " + make_option_name(option, isPositional) + make_option_opts(option);
+    const std::string description = make_option_desc(option);
+    std::ostringstream out;
+    out << name;
+    if (!description.empty()) {
+      const size_t width = get_column_width();
+      const size_t used = Columns(name);
+      out << (used >= width ? "\n" + std::string(width, ' ') : std::string(width - used, ' '));
+      for (char c : description) {
+        out.put(c);
+        if (c == '\n') out << std::string(width, ' ');
+      }
+    }
+    out << "\n";
+    return out.str();
+  }
+};
+
+void LocalizeApp(CLI::App& app, const std::shared_ptr<CLI::FormatterBase>& formatter) {
+  app.formatter(formatter);
+  app.description(Russian(app.get_description()));
+  if (!app.get_footer().empty()) app.footer(Russian(app.get_footer()));
+  if (!app.get_group().empty()) app.group(Russian(app.get_group()));
+  for (CLI::Option* option : app.get_options()) {
+    option->description(Russian(option->get_description()));
+    option->group(Russian(option->get_group()));
+  }
+  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+    LocalizeApp(*command, formatter);
+}
+
+}  // namespace
+
+HelpLanguage HelpLanguageOf(const char* lcAll, const char* lcMessages, const char* lang) {
+  for (const char* value : {lcAll, lcMessages, lang})
+    if (value && *value) return std::string_view(value).starts_with("ru") ? HelpLanguage::Russian
+                                                                         : HelpLanguage::English;
+  return HelpLanguage::English;
+}
+
+HelpLanguage HelpLanguageFromEnvironment() {
+  return HelpLanguageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+void LocalizeHelp(CLI::App& app, HelpLanguage language) {
+  if (language == HelpLanguage::English) return;
+  LocalizeApp(app, std::make_shared<RussianFormatter>());
+}
+
+}  // namespace k1804
