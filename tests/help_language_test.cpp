@@ -69,14 +69,28 @@ std::set<std::string> OptionNames(const std::string& help) {
   return names;
 }
 
-// Every line holds Russian, but a line of an option's name and type alone,
-// whose description follows on the next line.
+// Prose with no Cyrillic letter: a word of lowercase Latin letters that is no
+// option's name.
+bool LooksEnglish(const std::string& text) {
+  static const std::regex option("--?[a-z][a-z-]*");
+  static const std::regex word("[a-z]{3,}");
+  return !HasCyrillic(text) && std::regex_search(std::regex_replace(text, option, ""), word);
+}
+
+// The prose of a help that is still English: a line of its own, or the
+// description after the name of an option or a command (on its line, after a
+// gap of two blanks, or on the next line, indented further).
 std::vector<std::string> LinesLeftInEnglish(const std::string& help) {
-  static const std::regex nameAlone("^  \\S+( \\S+)*$");
+  static const std::regex entry("^  \\S.*?  +(\\S.*)$");
   std::vector<std::string> english;
-  for (const std::string& line : Lines(help))
-    if (!line.empty() && !HasCyrillic(line) && !std::regex_match(line, nameAlone))
-      english.push_back(line);
+  for (const std::string& line : Lines(help)) {
+    std::smatch m;
+    const bool entryLine = line.starts_with("  ") && line.size() > 2 && line[2] != ' ';
+    const std::string prose = !entryLine                           ? line
+                              : std::regex_match(line, m, entry) ? m[1].str()
+                                                                 : std::string();
+    if (LooksEnglish(prose)) english.push_back(line);
+  }
   return english;
 }
 

@@ -27,15 +27,38 @@ constexpr Translation kRussianHelp[] = {
     {"Where to run: terminal or window (default: the window when a display is there)",
      "Где работать: terminal (в терминале) или window (в своём окне); по умолчанию — в окне, "
      "если есть дисплей"},
+    {"Print the version and exit", "Показать версию и выйти"},
     // k1804 run
-    {"Run a k04 microprogram without screen or keys and report the machine as JSON Lines",
-     "Выполнить микропрограмму k04 без экрана и клавиатуры и вывести состояние машины в формате "
+    {"Run k04 microprograms without screen or keys and report the machine as JSON Lines",
+     "Выполнить микропрограммы k04 без экрана и клавиатуры и вывести состояние машины в формате "
      "JSON Lines"},
-    {"The microprogram file (.k04)", "Файл микропрограммы (.k04)"},
+    {"The microprogram files (.k04; '-' for standard input); with several, every line begins "
+     "with \"file\"",
+     "Файлы микропрограмм (.k04; '-' — стандартный ввод); если файлов несколько, каждая строка "
+     "начинается с \"file\""},
     {"Start address, 0 to 15 (default 0)", "Начальный адрес, от 0 до 15 (по умолчанию 0)"},
-    {"Stop after this many cycles (default 1000000)",
-     "Остановиться после стольких тактов (по умолчанию 1000000)"},
+    {"Stop after this many cycles, at least 1 (default 1000000)",
+     "Остановиться после стольких тактов, не меньше 1 (по умолчанию 1000000)"},
     {"Print the machine after every cycle", "Выводить состояние машины после каждого такта"},
+    // k1804 check
+    {"Run a class's k04 files and judge each against the expected values",
+     "Выполнить файлы k04 всей группы студентов и сверить каждый с ожидаемыми значениями"},
+    {"k04 files, or folders (every file in one whose name ends in .k04, any case)",
+     "Файлы k04 или каталоги (из каталога берётся каждый файл, имя которого оканчивается на .k04 "
+     "в любом регистре)"},
+    {"Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")",
+     "Ожидаемые значения, \"ИМЯ=ЗНАЧЕНИЕ ...\" (например, \"R2=15 Q=0\")"},
+    {"A file of NAME=VALUE lines, # comments and start=ADDR",
+     "Файл строк ИМЯ=ЗНАЧЕНИЕ с комментариями после # и строкой start=АДРЕС"},
+    {"A listing whose '; expect:' lines hold the values",
+     "Листинг, в строках '; expect:' которого записаны ожидаемые значения"},
+    {"Start address, 0 to 15 (default 0, or start= of the file)",
+     "Начальный адрес, от 0 до 15 (по умолчанию 0 или start= из файла ожиданий)"},
+    {"A run that has not stopped after this many cycles is unfinished (default 100000)",
+     "Прогон, не остановившийся за столько тактов, считается незавершённым (по умолчанию 100000)"},
+    {"text, csv or jsonl (default text)", "Формат вывода: text, csv или jsonl (по умолчанию text)"},
+    {"Files run at once (default: one per core)",
+     "Сколько файлов выполнять одновременно (по умолчанию — по одному на ядро процессора)"},
     // k1804 dis, k1804 asm
     {"List a k04 microprogram, one readable line per address",
      "Вывести листинг микропрограммы k04: по одной понятной строке на адрес"},
@@ -48,12 +71,32 @@ constexpr Translation kRussianHelp[] = {
      "extension .k04)",
      "Файл k04, в который записать результат ('-' — стандартный вывод; по умолчанию — имя "
      "листинга с расширением .k04)"},
+    {"Each line holds one microinstruction:\n"
+     "  [NN:] [32 cells in groups of four] [NAME=VALUE ...] [; comment]\n"
+     "for example\n"
+     "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
+     "Fields: IS IF C0 ID M (or M1 M0) A B D CA BR; a field left out is 0. Values are\n"
+     "numbers (0b... for binary) or the names that k1804 dis writes, read without\n"
+     "regard to case or blanks; a value with a blank needs quotes. A line without NN:\n"
+     "takes the address after the previous one. Comments start with ; or #.\n"
+     "The names of every field: man k1804 (COMMANDS, asm).",
+     "Каждая строка листинга — одна микрокоманда:\n"
+     "  [NN:] [32 ячейки группами по четыре] [ИМЯ=ЗНАЧЕНИЕ ...] [; комментарий]\n"
+     "например\n"
+     "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
+     "Поля: IS IF C0 ID M (или M1 и M0 по отдельности) A B D CA BR; пропущенное поле\n"
+     "равно 0. Значения — числа (0b... для двоичных) или имена, которые выводит\n"
+     "k1804 dis; регистр букв и пробелы не важны, значение с пробелом берётся в кавычки.\n"
+     "Строка без NN: получает адрес, следующий за предыдущим. Комментарий начинается\n"
+     "с ; или #. Имена всех полей: man k1804 (раздел КОМАНДЫ, asm)."},
     // k1804 script
     {"Run the whole program on a list of keys and dump the final screen",
      "Прогнать всю программу по списку клавиш и сохранить итоговый экран"},
     {"Key tokens, e.g. \"F5 F6 F6 Esc\"", "Обозначения клавиш, например \"F5 F6 F6 Esc\""},
     {"Read the key tokens from a file", "Прочитать обозначения клавиш из файла"},
-    {"Write the screen dump (UTF-8 text) here", "Записать снимок экрана (текст UTF-8) в этот файл"},
+    {"Write the screen dump (UTF-8 text) here (default without --png: standard output)",
+     "Записать снимок экрана (текст UTF-8) в этот файл (без --png по умолчанию — в стандартный "
+     "вывод)"},
     {"Write the screen as a PNG image here", "Записать экран в этот файл как изображение PNG"},
     // k1804 backups, k1804 restore
     {"List the automatic backups of the memory, newest first",
@@ -111,10 +154,14 @@ class RussianFormatter : public CLI::Formatter {
   std::string make_option_opts(const CLI::Option* option) const override {
     static const std::regex number("\\b(U?INT|FLOAT|NUMBER)\\b");
     static const std::regex text("\\bTEXT\\b");
+    static const std::regex file("\\bFILE\\b");
+    static const std::regex path("\\bPATH\\(existing\\)");
     static const std::regex range("\\bin \\[([^ \\]]+) - ([^ \\]]+)\\]");
     std::string opts = CLI::Formatter::make_option_opts(option);
     opts = std::regex_replace(opts, range, "от $1 до $2");
     opts = std::regex_replace(opts, number, "ЧИСЛО");
+    opts = std::regex_replace(opts, file, "ФАЙЛ");
+    opts = std::regex_replace(opts, path, "ПУТЬ(существующий)");
     return std::regex_replace(opts, text, "ТЕКСТ");
   }
 
