@@ -28,6 +28,13 @@ constexpr Translation kRussianHelp[] = {
      "Где работать: terminal (в терминале) или window (в своём окне); по умолчанию — в окне, "
      "если есть дисплей"},
     {"Print the version and exit", "Показать версию и выйти"},
+    {"How a terminal shows the diagrams: auto, kitty, sixel, iterm, symbols or text "
+     "(default: $K1804_PICTURE, else auto)",
+     "Как терминал показывает структурные схемы: auto, kitty, sixel, iterm, symbols или text "
+     "(по умолчанию — значение $K1804_PICTURE, а без него auto)"},
+    {"k1804 [--ui ...] [--picture ...] FILE.k04 starts with that microprogram opened.",
+     "Команда k1804 [--ui ...] [--picture ...] ФАЙЛ.k04 запускает симулятор и сразу открывает "
+     "эту микропрограмму."},
     // k1804 run
     {"Run k04 microprograms without screen or keys and report the machine as JSON Lines",
      "Выполнить микропрограммы k04 без экрана и клавиатуры и вывести состояние машины в формате "
