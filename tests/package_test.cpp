@@ -103,6 +103,9 @@ TEST_F(DebianPackage, HoldsTheProgramTheManualPageTheExamplesAndNoSdl) {
   EXPECT_TRUE(Has(contents, "usr/share/man/man1/k1804.1.gz") ||
               Has(contents, "usr/share/man/man1/k1804.1"))
       << contents;
+  EXPECT_TRUE(Has(contents, "usr/share/man/ru/man1/k1804.1.gz") ||
+              Has(contents, "usr/share/man/ru/man1/k1804.1"))
+      << contents;
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/batch.md")) << contents;
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/copyright")) << contents;
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/changelog.gz")) << contents;
@@ -171,20 +174,23 @@ TEST_F(DebianPackage, TheInstalledProgramFindsTheWindowModuleOnlyWithItsPackage)
 }
 #endif
 
-TEST_F(DebianPackage, TheManualPageIsDatedByTheBuild) {
+TEST_F(DebianPackage, TheManualPagesAreDatedByTheBuild) {
   const std::filesystem::path root = Unpacked("man", {deb_});
-  const std::filesystem::path page = root / "usr/share/man/man1";
-  const std::filesystem::path text = work_ / "k1804.1.txt";
-  const std::string show = std::filesystem::exists(page / "k1804.1.gz")
-                               ? "gzip -dc " + Quoted(page / "k1804.1.gz")
-                               : "cat " + Quoted(page / "k1804.1");
-  ASSERT_EQ(Shell(show + " >" + Quoted(text)), 0);
-  const std::string manual = ReadFile(text);
-  EXPECT_EQ(manual.find(".TH K1804 1 \""), 0u) << manual.substr(0, 80);
-  const std::string heading = manual.substr(0, manual.find('\n'));
-  EXPECT_TRUE(std::regex_search(heading, std::regex("^\\.TH K1804 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "
-                                                    "\"k1804 [0-9]+\\.[0-9]+\\.[0-9]+\"")))
-      << heading;
+  for (const char* folder : {"usr/share/man/man1", "usr/share/man/ru/man1"}) {
+    SCOPED_TRACE(folder);
+    const std::filesystem::path page = root / folder;
+    const std::filesystem::path text = work_ / "k1804.1.txt";
+    const std::string show = std::filesystem::exists(page / "k1804.1.gz")
+                                 ? "gzip -dc " + Quoted(page / "k1804.1.gz")
+                                 : "cat " + Quoted(page / "k1804.1");
+    ASSERT_EQ(Shell(show + " >" + Quoted(text)), 0);
+    const std::string manual = ReadFile(text);
+    EXPECT_EQ(manual.find(".TH K1804 1 \""), 0u) << manual.substr(0, 80);
+    const std::string heading = manual.substr(0, manual.find('\n'));
+    EXPECT_TRUE(std::regex_search(heading, std::regex("^\\.TH K1804 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "
+                                                      "\"k1804 [0-9]+\\.[0-9]+\\.[0-9]+\"")))
+        << heading;
+  }
 }
 
 TEST_F(DebianPackage, PackagedProgramRunsAnExample) {
