@@ -46,7 +46,10 @@ constexpr Translation kRussianHelp[] = {
     {"Start address, 0 to 15 (default 0)", "Начальный адрес, от 0 до 15 (по умолчанию 0)"},
     {"Stop after this many cycles, at least 1 (default 1000000)",
      "Остановиться после стольких тактов, не меньше 1 (по умолчанию 1000000)"},
-    {"Print the machine after every cycle", "Выводить состояние машины после каждого такта"},
+    {"Print the machine after every cycle; --trace=changes: after the first line, only the keys "
+     "that changed",
+     "Выводить состояние машины после каждого такта; --trace=changes: после первой строки — "
+     "только изменившиеся ключи"},
     // k1804 check
     {"Run a class's k04 files and judge each against the expected values",
      "Выполнить файлы k04 всей группы студентов и сверить каждый с ожидаемыми значениями"},
