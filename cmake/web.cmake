@@ -67,8 +67,28 @@ set_target_properties(k1804_web PROPERTIES
   OUTPUT_NAME k1804 SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${K1804_SITE_DIR}
   LINK_DEPENDS "${web_js};${seed_files}")
 
+# The labs' statements beside the page, as plain text that every browser
+# shows, and a link to each in the page (never the solutions).
+set(K1804_LAB_LINKS "")
+foreach(lab IN LISTS seed_labs)
+  get_filename_component(name ${lab} NAME)
+  if(NOT IS_DIRECTORY ${lab} OR name STREQUAL "solutions" OR NOT EXISTS ${lab}/task.ru.md)
+    continue()
+  endif()
+  string(REGEX REPLACE "^lab" "" number ${name})
+  set(links "")
+  foreach(language IN ITEMS ru en)
+    if(EXISTS ${lab}/task.${language}.md)
+      configure_file(${lab}/task.${language}.md ${K1804_SITE_DIR}/labs/${name}/task.${language}.txt COPYONLY)
+      string(APPEND links " <a href=\"labs/${name}/task.${language}.txt\" target=\"_blank\">${language}</a>")
+    endif()
+  endforeach()
+  string(APPEND K1804_LAB_LINKS "    <span class=\"lab\">${number}:${links}</span>\n")
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)
+
 add_custom_target(k1804_site ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_BINARY_DIR}/index.html
           ${CMAKE_SOURCE_DIR}/web/page.js ${K1804_SITE_DIR}/
-  DEPENDS k1804_web ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js
+  DEPENDS k1804_web ${CMAKE_BINARY_DIR}/index.html ${CMAKE_SOURCE_DIR}/web/page.js
   COMMENT "The site in ${K1804_SITE_DIR}")

@@ -112,11 +112,10 @@ TEST_F(DebianPackage, HoldsTheProgramTheManualPageTheExamplesAndNoSdl) {
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/examples/count_loop.k04")) << contents;
   EXPECT_EQ(contents.find("k1804-window.so"), std::string::npos) << contents;
   EXPECT_EQ(contents.find(".desktop"), std::string::npos) << contents;
-  // the labs' tasks, when there are labs, without the teacher's solutions
-  const std::filesystem::path labs = std::filesystem::path(K1804_SOURCE_DIR) / "labs";
-  if (std::filesystem::exists(labs / "lab1" / "task.en.md")) {
-    EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/labs/lab1/task.en.md")) << contents;
-  }
+  // the labs' tasks, without the teacher's solutions
+  for (const char* piece : {"task.en.md", "task.ru.md", "start.k04", "lab1.exp"})
+    EXPECT_TRUE(Has(contents, std::string("usr/share/k1804/labs/lab1/") + piece)) << contents;
+  EXPECT_TRUE(Has(contents, "usr/share/k1804/labs/lab8/task.ru.md")) << contents;
   EXPECT_EQ(contents.find("solutions"), std::string::npos) << contents;
 
   const std::string control = Control(deb_);

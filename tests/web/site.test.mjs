@@ -228,6 +228,26 @@ describe('the folder in the browser', () => {
     await context.close();
   });
 
+  test('links every lab\'s statement in both languages, served beside the page', async () => {
+    const labs = path.join(here, '../../labs');
+    const numbered = fs.existsSync(labs)
+      ? fs.readdirSync(labs).filter((n) => /^lab\d+$/.test(n) && fs.existsSync(path.join(labs, n, 'task.ru.md')))
+      : [];
+    const { context, page } = await firstVisit();
+    const links = await page.$$eval('#labs a', (as) => as.map((a) => a.getAttribute('href')));
+    assert.equal(links.length, 2 * numbered.length, links.join(' '));
+    for (const lab of numbered) {
+      for (const language of ['ru', 'en']) {
+        const href = `labs/${lab}/task.${language}.txt`;
+        assert.ok(links.includes(href), href);
+        const text = await page.evaluate(async (h) => (await fetch(h)).text(), href);
+        assert.equal(text, fs.readFileSync(path.join(labs, lab, `task.${language}.md`), 'utf8'), href);
+      }
+    }
+    assert.ok(!links.some((h) => h.includes('solution')), 'no solutions');
+    await context.close();
+  });
+
   test('a file saved with F2 is there after a reload, in a second tab, and after the tab is closed', async () => {
     const context = await browser.createBrowserContext();
     let page = await openSite(context, server.url);
