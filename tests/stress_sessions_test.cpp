@@ -21,6 +21,13 @@ void PrintTo(const Round& r, std::ostream* os) { *os << r.what; }
 // Loads PROG.K04, so that saving and running have something to work on.
 const std::string kPrologue = "Enter F3" + std::string(kClearField) + "\"PROG\" Enter";
 constexpr int kWarmUpRounds = 20;
+// The sanitizers' unoptimised build draws a diagram some twenty times slower:
+// a quarter of the rounds still shows a leak per round, within the time limit.
+#ifdef K1804_STRESS_ASAN
+constexpr int kRoundDivisor = 4;
+#else
+constexpr int kRoundDivisor = 1;
+#endif
 
 class LongSession : public ::testing::TestWithParam<Round> {
  protected:
@@ -66,18 +73,19 @@ TEST_P(LongSession, MemoryStaysFlat) {
   const size_t perRound = Samples(1).size() - before;
   ASSERT_GT(perRound, 0u) << "a round goes back to the editor loop";
 
+  const int rounds = round.rounds / kRoundDivisor;
   const long rssBefore = ResidentKilobytes();
   SessionReport report;
-  const std::vector<size_t> samples = Samples(round.rounds, &report);
+  const std::vector<size_t> samples = Samples(rounds, &report);
   const long rssAfter = ResidentKilobytes();
-  ASSERT_EQ(samples.size(), before + perRound * round.rounds) << "every round came back";
-  EXPECT_GE(waitsElsewhere, round.rounds) << "every round waited in its window";
+  ASSERT_EQ(samples.size(), before + perRound * rounds) << "every round came back";
+  EXPECT_GE(waitsElsewhere, rounds) << "every round waited in its window";
   EXPECT_TRUE(report.lastWaitInEditor);
 
   const size_t warm = samples[before + perRound * kWarmUpRounds - 1];
   const size_t last = samples.back();
   const long growth = static_cast<long>(last) - static_cast<long>(warm);
-  std::cout << "[ memory ] " << round.what << ": " << round.rounds << " rounds, in use after "
+  std::cout << "[ memory ] " << round.what << ": " << rounds << " rounds, in use after "
             << kWarmUpRounds << " rounds " << warm << " B, at the end " << last << " B ("
             << growth << " B), resident " << rssBefore << " -> " << rssAfter << " kB\n";
   RecordProperty("bytes_in_use_growth", std::to_string(growth));
