@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "hosts/window/sdl_owners.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/window_keys.h"
 #include "platform/cp866.h"
@@ -132,6 +134,54 @@ TEST(WindowKeys, TypedTextBecomesCodePage866) {
     KeyQueue keys;
     EXPECT_EQ(PushTypedText(text, keys), static_cast<int>(expected.size())) << text;
     EXPECT_EQ(Drain(keys), expected) << text;
+  }
+}
+
+// --- the owners of SDL's handles -------------------------------------------------
+
+// A throw between two creations frees what was created: the window and the
+// renderer are gone, the audio device is closed (the sanitizer build's leak
+// check covers the texture's memory).
+TEST(SdlOwners, AThrowFreesWhatWasCreated) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+  const SdlLibrary sdl;
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO), 0) << SDL_GetError();
+  const SdlWindow outer(SDL_CreateWindow("outer", 0, 0, 64, 48, SDL_WINDOW_HIDDEN));
+  ASSERT_TRUE(outer) << SDL_GetError();
+  Uint32 innerId = 0;
+  SDL_AudioDeviceID audioId = 0;
+  bool rendererMade = false;
+  EXPECT_THROW(
+      {
+        const SdlWindow inner(SDL_CreateWindow("inner", 0, 0, 64, 48, SDL_WINDOW_HIDDEN));
+        innerId = inner ? SDL_GetWindowID(inner.get()) : 0;
+        const SdlRenderer renderer(SDL_CreateRenderer(outer.get(), -1, SDL_RENDERER_SOFTWARE));
+        rendererMade = renderer && SDL_GetRenderer(outer.get()) == renderer.get();
+        const SdlTexture texture(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
+                                                   SDL_TEXTUREACCESS_STREAMING, 64, 48));
+        EXPECT_TRUE(texture) << SDL_GetError();
+        SDL_AudioSpec wanted{};
+        wanted.freq = 44100;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = 512;
+        const SdlAudioDevice audio(SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0));
+        audioId = audio.get();
+        if (audio) {
+          EXPECT_EQ(SDL_GetAudioDeviceStatus(audioId), SDL_AUDIO_PAUSED);
+        }
+        throw std::runtime_error("in the middle of a start");
+      },
+      std::runtime_error);
+  ASSERT_NE(innerId, 0u) << SDL_GetError();
+  EXPECT_EQ(SDL_GetWindowFromID(innerId), nullptr);
+  EXPECT_TRUE(rendererMade) << SDL_GetError();
+  EXPECT_EQ(SDL_GetRenderer(outer.get()), nullptr);
+  if (audioId != 0) {
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(audioId), SDL_AUDIO_STOPPED);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/c_file.h"
 #include "platform/framebuffer.h"
 
 namespace k1804 {
@@ -29,7 +30,7 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
       error = path + ": pixel colour outside 0-15";
       return false;
     }
-  FILE* file = std::fopen(path.c_str(), "wb");
+  CFile file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     error = path + ": " + std::strerror(errno);
     return false;
@@ -41,10 +42,10 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 16;
   const bool written =
-      png_image_write_to_stdio(&image, file, 0, pixels.data(), width, colourMap.data()) != 0;
+      png_image_write_to_stdio(&image, file.get(), 0, pixels.data(), width, colourMap.data()) != 0;
   const std::string pngMessage = image.message;
   png_image_free(&image);
-  const bool closed = std::fclose(file) == 0;
+  const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed) {
     error = path + ": " + (written ? std::string(std::strerror(errno)) : pngMessage);
     std::remove(path.c_str());

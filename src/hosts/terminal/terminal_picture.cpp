@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "hosts/terminal/chafa_owners.h"
+
 namespace k1804 {
 namespace {
 
@@ -114,16 +116,13 @@ PictureKind ChoosePictureKind(const std::vector<std::string>& environment) {
     return PictureKind::Text;
   if (!Lookup(environment, "KITTY_WINDOW_ID").empty() || term == "xterm-kitty")
     return PictureKind::Kitty;
-  ChafaTermInfo* info = DetectTermInfo(environment);
-  PictureKind kind = PictureKind::Text;
-  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-    kind = PictureKind::Kitty;
-  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
-    kind = PictureKind::Sixels;
-  else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
-    kind = PictureKind::Iterm2;
-  chafa_term_info_unref(info);
-  return kind;
+  const ChafaTermInfoOwner info(DetectTermInfo(environment));
+  if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    return PictureKind::Kitty;
+  if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_SIXELS)) return PictureKind::Sixels;
+  if (chafa_term_info_have_seq(info.get(), CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+    return PictureKind::Iterm2;
+  return PictureKind::Text;
 }
 
 TerminalPicture::TerminalPicture(PictureKind kind, ColourDepth depth, bool trueColour)
@@ -146,7 +145,8 @@ std::string TerminalPicture::Render(const Framebuffer& frame, const PictureArea&
                              static_cast<gfloat>(cellWidth) / static_cast<gfloat>(cellHeight), TRUE,
                              FALSE);
 
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  const ChafaConfigOwner owner(chafa_canvas_config_new());
+  ChafaCanvasConfig* config = owner.get();
   chafa_canvas_config_set_geometry(config, width, height);
   chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
   chafa_canvas_config_set_pixel_mode(config, PixelMode(kind_));
@@ -154,11 +154,11 @@ std::string TerminalPicture::Render(const Framebuffer& frame, const PictureArea&
       config, symbols ? SymbolCanvasMode(depth_, trueColour_) : CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-  ChafaCanvas* canvas = chafa_canvas_new(config);
+  const ChafaCanvasOwner canvas(chafa_canvas_new(config));
   const std::vector<uint8_t> rgba = RgbaPixels(frame);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
                                kGraphicsWidth, kGraphicsHeight, kGraphicsWidth * 4);
-  GString* printed = chafa_canvas_print(canvas, termInfo_);
+  const GStringOwner printed(chafa_canvas_print(canvas.get(), termInfo_));
   const std::string_view text(printed->str, printed->len);
 
   const int left = 1 + std::max(0, (area.columns - width) / 2);
@@ -180,9 +180,6 @@ std::string TerminalPicture::Render(const Framebuffer& frame, const PictureArea&
     out.append(text);
   }
   out += "\x1b[0m";
-  g_string_free(printed, TRUE);
-  chafa_canvas_unref(canvas);
-  chafa_canvas_config_unref(config);
   return out;
 }
 

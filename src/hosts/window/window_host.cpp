@@ -124,19 +124,20 @@ bool WindowHost::Start(std::string& whyNot) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
     scale = std::max(1, std::min(WholeScaleThatFits(usable.w, kGraphicsWidth),
                                  WholeScaleThatFits(usable.h - 40, kGraphicsHeight)));
-  window_ = SDL_CreateWindow("K1804 — Микропроцессорный комплекс К1804", SDL_WINDOWPOS_CENTERED,
-                             SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale, kGraphicsHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  window_.reset(SDL_CreateWindow("K1804 — Микропроцессорный комплекс К1804",
+                                 SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kGraphicsWidth * scale, kGraphicsHeight * scale,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (renderer_)
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kGraphicsWidth, kGraphicsHeight);
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, kGraphicsWidth, kGraphicsHeight));
   if (!texture_) {
     whyNot = SDL_GetError();
     return false;
   }
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-  SDL_SetWindowMinimumSize(window_, kGraphicsWidth / 4, kGraphicsHeight / 4);
+  SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_NONE);
+  SDL_SetWindowMinimumSize(window_.get(), kGraphicsWidth / 4, kGraphicsHeight / 4);
   SDL_StartTextInput();
   OpenAudio();
   picture_.assign(static_cast<size_t>(kTextImageWidth) * kTextImageHeight, 0);
@@ -178,19 +179,14 @@ void WindowHost::OpenAudio() {
   wanted.channels = 1;
   wanted.samples = 512;
   SDL_AudioSpec obtained{};
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (audio_ == 0) return;
+  audio_ = SdlAudioDevice(SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0));
+  if (!audio_) return;
   sampleRate_ = obtained.freq;
-  SDL_PauseAudioDevice(audio_, 0);
+  SDL_PauseAudioDevice(audio_.get(), 0);
 }
 
-WindowHost::~WindowHost() {
-  if (audio_) SDL_CloseAudioDevice(audio_);
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  SDL_Quit();
-}
+// The owners free the audio device, texture, renderer and window, then SDL.
+WindowHost::~WindowHost() = default;
 
 // --- drawing ----------------------------------------------------------------
 
@@ -255,20 +251,20 @@ void WindowHost::Compose() {
 }
 
 void WindowHost::Present() {
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   if (!picture_.empty()) {
     // The texture holds 0xRRGGBB words; ARGB8888 reads the top byte as alpha,
     // which the copy ignores (no blending).
     const SDL_Rect source{0, 0, pictureWidth_, pictureHeight_};
-    SDL_UpdateTexture(texture_, &source, picture_.data(), pictureWidth_ * 4);
+    SDL_UpdateTexture(texture_.get(), &source, picture_.data(), pictureWidth_ * 4);
     int outputWidth = 0, outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
     const PictureRect fit = FitPicture(outputWidth, outputHeight, pictureWidth_, pictureHeight_);
     const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
-    SDL_RenderCopy(renderer_, texture_, &source, &target);
+    SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
   }
-  SDL_RenderPresent(renderer_);
+  SDL_RenderPresent(renderer_.get());
   lastDraw_ = Clock::now();
 }
 
@@ -278,17 +274,17 @@ void WindowHost::Redraw() {
 }
 
 std::vector<uint32_t> WindowHost::ReadWindow(int& width, int& height) {
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
   const SDL_Rect source{0, 0, pictureWidth_, pictureHeight_};
-  SDL_UpdateTexture(texture_, &source, picture_.data(), pictureWidth_ * 4);
+  SDL_UpdateTexture(texture_.get(), &source, picture_.data(), pictureWidth_ * 4);
   const PictureRect fit = FitPicture(width, height, pictureWidth_, pictureHeight_);
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
-  SDL_RenderCopy(renderer_, texture_, &source, &target);
+  SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
-  SDL_RenderPresent(renderer_);
+  SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+  SDL_RenderPresent(renderer_.get());
   for (uint32_t& p : pixels) p &= 0xFFFFFF;
   return pixels;
 }
@@ -378,12 +374,12 @@ void WindowHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
 // --- sound ----------------------------------------------------------------------
 
 void WindowHost::Beep(int hz, int ms) {
-  if (audio_ == 0) return;
+  if (!audio_) return;
   const Uint32 bytesPerMs = static_cast<Uint32>(sampleRate_) * sizeof(int16_t) / 1000;
-  if (SDL_GetQueuedAudioSize(audio_) > kMaxQueuedAudioMs * bytesPerMs) return;
+  if (SDL_GetQueuedAudioSize(audio_.get()) > kMaxQueuedAudioMs * bytesPerMs) return;
   const std::vector<int16_t> samples = SquareWave(hz, ms, sampleRate_, kAmplitude);
   if (!samples.empty())
-    SDL_QueueAudio(audio_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+    SDL_QueueAudio(audio_.get(), samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
 }
 
 void WindowHost::Bell() { Beep(kBellHz, kBellMs); }
@@ -393,7 +389,7 @@ void WindowHost::Bell() { Beep(kBellHz, kBellMs); }
 void WindowHost::EndSession(const TextScreen& finalScreen) {
   if (ended_) return;
   ended_ = true;
-  if (window_) SDL_HideWindow(window_);
+  if (window_) SDL_HideWindow(window_.get());
   // Started from a terminal: leave the release notice there, as the PC left
   // it on its screen.
   if (!isatty(STDOUT_FILENO)) return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/window/sdl_owners.h"
 #include "platform/framebuffer.h"
 #include "platform/host.h"
 #include "platform/text_image.h"
@@ -60,10 +61,10 @@ class WindowHost final : public Host {
   // Holds the blinking cursor and blinking characters in one phase, for
   // pictures that must not depend on the moment they were taken.
   void FreezeBlink(bool cursorOn, bool blinkingOn);
-  SDL_Window* window() const { return window_; }
-  bool hasAudio() const { return audio_ != 0; }
+  SDL_Window* window() const { return window_.get(); }
+  bool hasAudio() const { return static_cast<bool>(audio_); }
   // Sound queued and not yet played, in bytes of 16-bit mono samples.
-  Uint32 queuedSoundBytes() const { return audio_ ? SDL_GetQueuedAudioSize(audio_) : 0; }
+  Uint32 queuedSoundBytes() const { return audio_ ? SDL_GetQueuedAudioSize(audio_.get()) : 0; }
   int sampleRate() const { return sampleRate_; }
 
  private:
@@ -80,10 +81,11 @@ class WindowHost final : public Host {
   void Present();
   int MillisecondsToNextPhase() const;
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_AudioDeviceID audio_ = 0;
+  SdlLibrary sdl_;  // first, so that SDL_Quit comes after the rest is freed
+  SdlWindow window_;
+  SdlRenderer renderer_;
+  SdlTexture texture_;
+  SdlAudioDevice audio_;
   int sampleRate_ = 0;
   bool ended_ = false;
 
