@@ -243,7 +243,7 @@ void RunEditorLoop(Program& p) {
     }
     KeepCursorInGrid(e);
     RefreshAfterKey(p);
-  } while (e.LastKey != scan::F10);
+  } while (e.LastKey != scan::F10);  // also a 'D' left by a run (see EditorState::LastKey)
 }
 
 }  // namespace k1804

@@ -19,6 +19,12 @@ struct EditorState {
   uint8_t CursorAddress = 0;
   uint8_t CursorCell = 31;
   uint8_t CursorOffset = 40;
+  // The last byte read, shared by the editor loop, the run control and the
+  // dialogs. The editor loop ends when it holds F10's scan code, 68, which is
+  // also the code of a typed 'D': a D typed during an automatic run is read
+  // into it (only Esc stops the run) and, unless a later key replaces it, ends
+  // the program when the run hands back to the editor. Intended: the program
+  // does so on the PC.
   uint8_t LastKey = 0;
   uint8_t ScreenBackground = 2;
   int GridLeft = layout::kGridLeft;
