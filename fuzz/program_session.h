@@ -31,6 +31,7 @@
 #include "fuzz_checks.h"
 #include "machine_oracle.h"
 #include "hosts/script/script_host.h"
+#include "platform/whole_file.h"
 
 namespace k1804::fuzzing {
 
@@ -38,16 +39,14 @@ namespace fs = std::filesystem;
 
 // ---- the scratch directory ----
 
+// The file's bytes, "" when it cannot be read.
 inline std::string ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  return k1804::ReadWholeFile(path, bytes).ok() ? bytes : std::string();
 }
 
 inline void WriteWholeFile(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  k1804::WriteWholeFile(path, bytes);
 }
 
 inline std::string K04FromListing(std::string_view listing) {

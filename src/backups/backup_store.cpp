@@ -11,11 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "machine/k04_format.h"
+#include "platform/whole_file.h"
 
 namespace k1804 {
 namespace fs = std::filesystem;
@@ -112,14 +111,7 @@ int ScanFolder(const fs::path& folder, FolderScan& scan) {
   return error;
 }
 
-bool ReadWhole(const fs::path& file, std::string& bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  bytes = buffer.str();
-  return !in.bad();
-}
+bool ReadWhole(const fs::path& file, std::string& bytes) { return ReadWholeFile(file, bytes).ok(); }
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -426,8 +418,8 @@ std::string BackupStore::FailureNote() const {
 
 bool WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite, std::string& error) {
   std::string bytes;
-  if (!ReadWhole(backup.file, bytes)) {
-    error = backup.file.string() + ": " + Reason(errno ? errno : EIO);
+  if (const WholeFileResult read = ReadWholeFile(backup.file, bytes); !read.ok()) {
+    error = backup.file.string() + ": " + Reason(read.error);
     return false;
   }
   struct stat st {};

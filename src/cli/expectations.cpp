@@ -2,8 +2,9 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <sstream>
+
+#include "platform/whole_file.h"
 
 namespace k1804 {
 namespace {
@@ -68,11 +69,9 @@ Json ExpectedValue(const std::string& name, std::string_view text, const std::st
 }
 
 std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ExpectationError(path + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  if (!ReadWholeFile(path, text).ok()) throw ExpectationError(path + ": cannot be read");
+  return text;
 }
 
 template <typename Each>

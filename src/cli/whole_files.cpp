@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/dos_files.h"
+#include "platform/whole_file.h"
 
 namespace k1804 {
 namespace {
@@ -36,28 +37,10 @@ bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& er
     bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
     return true;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  int failure = ::fstat(fd, &st) < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  bytes.clear();
-  char buffer[65536];
-  while (!failure) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failure = errno;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (failure) {
-    error = "cannot read " + path + ": " + std::strerror(failure);
-    return false;
-  }
-  return true;
+  const WholeFileResult read = ReadWholeFile(path, bytes);
+  if (!read.ok())
+    error = (read.opened ? "cannot read " : "cannot open ") + path + ": " + std::strerror(read.error);
+  return read.ok();
 }
 
 // A file is replaced as the interactive save replaces it: the old contents
