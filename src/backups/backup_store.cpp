@@ -125,24 +125,6 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// SIGXFSZ ignored while it lives: a file-size limit (ulimit -f) then fails
-// the write with EFBIG instead of ending the program with the work in it.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &previous_);
-  }
-  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous_, nullptr); }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
 // A new file in folder holding bytes, under a name no listing takes for a
 // backup (it starts with a dot). 0 or an errno value; on failure nothing is left.
 int WriteTemporary(const fs::path& folder, std::string_view bytes, mode_t mode, fs::path& temp) {

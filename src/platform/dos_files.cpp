@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/cp866.h"
+#include "platform/whole_file.h"
 
 namespace k1804 {
 
@@ -618,24 +619,6 @@ bool DosFileServices::LeadsNowhere(const std::string& nativePath) {
 namespace {
 
 constexpr size_t kLongestName = 255;  // bytes in one name, on every common file system
-
-// SIGXFSZ ignored while it lives: a file-size limit then fails the write with
-// EFBIG, which is reported, instead of ending the program with the work in it.
-class FileSizeSignalIgnored {
- public:
-  FileSizeSignalIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &previous_);
-  }
-  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous_, nullptr); }
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
 
 int WriteAll(FileSystem& fs, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
