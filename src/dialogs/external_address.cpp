@@ -16,12 +16,7 @@ constexpr int kDigitRow = 2;
 char Digit(uint8_t cell) { return static_cast<char>('0' + cell); }
 
 uint8_t ReadDialogKey(Program& p) {
-  uint8_t b;
-  do {
-    b = p.console.ReadKey();
-  } while (b != 0 && b != key::Enter && b != key::Esc && b != key::Space && b != '0' &&
-           b != '1');
-  return p.editor.LastKey = b;
+  return p.editor.LastKey = ReadKeyAmong(p.console, {0, key::Enter, key::Esc, key::Space, '0', '1'});
 }
 
 // Edits ExternalAddressBits in place; returns the closing key, Enter or Esc.

@@ -69,11 +69,7 @@ void RunItem(Program& p, int item) {
 }
 
 uint8_t ReadMenuKey(Program& p) {
-  uint8_t b;
-  do {
-    b = p.console.ReadKey();
-  } while (b != 0 && b != key::Enter && b != key::Esc);
-  return p.editor.LastKey = b;
+  return p.editor.LastKey = ReadKeyAmong(p.console, {0, key::Enter, key::Esc});
 }
 
 }  // namespace

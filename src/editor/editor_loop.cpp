@@ -180,11 +180,7 @@ void KeepCursorInGrid(EditorState& e) {
 }
 
 uint8_t ReadEditorKey(Console& console) {
-  for (;;) {
-    const uint8_t b = console.ReadKey();
-    if (b == 0 || b == key::Enter || b == key::Esc || b == key::Space || b == '0' || b == '1')
-      return b;
-  }
+  return ReadKeyAmong(console, {0, key::Enter, key::Esc, key::Space, '0', '1'});
 }
 
 }  // namespace

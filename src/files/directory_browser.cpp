@@ -144,10 +144,7 @@ ListResult ShowEntryList(Program& p, const EntryList& entries, bool& relist) {
     WriteEntryLine(console, entries[shown]);
     console.MoveCursor(2, shownRow);
     wholeName.Show(&entries[shown]);
-    uint8_t key;
-    do {
-      key = console.ReadKey();
-    } while (key != 0 && key != key::Esc && key != key::Enter);
+    const uint8_t key = ReadKeyAmong(console, {0, key::Esc, key::Enter});
     if (key != 0) wholeName.Show(nullptr);  // the list closes
     if (key == key::Esc) {
       CloseWindow(console, p.windowSlots[2]);

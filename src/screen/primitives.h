@@ -2,6 +2,7 @@
 // The system's own screen primitives on top of the console.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,16 @@ namespace k1804 {
 // While a key is waiting, read it and discard it.
 inline void FlushKeyboard(Console& console) {
   while (console.KeyPressed()) console.ReadKey();
+}
+
+// Reads keys until one of the wanted bytes comes, swallowing the others; list
+// 0 to let extended keys through (their scan code is then read apart).
+inline uint8_t ReadKeyAmong(Console& console, std::initializer_list<uint8_t> wanted) {
+  for (;;) {
+    const uint8_t b = console.ReadKey();
+    for (const uint8_t w : wanted)
+      if (b == w) return b;
+  }
 }
 
 }  // namespace k1804
