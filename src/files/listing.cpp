@@ -124,14 +124,17 @@ std::string TwoDigits(int n) {
 
 // ---- reading ----
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// Blanks inside a line of a listing (the line feed ends the line).
+bool IsBlankInLine(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string Normalized(std::string_view text) {
   std::string out;
   for (char c : text)
-    if (!IsBlank(c)) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!IsBlankInLine(c)) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -143,7 +146,7 @@ std::string Describe(char c) {
 
 // A whole number, decimal or "0b" binary; -1 when the text is not one. Large
 // numbers saturate, which is enough to call them out of range.
-long ParseNumber(std::string_view text) {
+long ParseListingNumber(std::string_view text) {
   int base = 10;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) {
     base = 2;
@@ -281,23 +284,23 @@ class LineReader {
   bool AtEnd() const { return pos_ >= line_.size(); }
   int Column() const { return static_cast<int>(pos_) + 1; }
   void SkipBlanks() {
-    while (!AtEnd() && IsBlank(line_[pos_])) ++pos_;
+    while (!AtEnd() && IsBlankInLine(line_[pos_])) ++pos_;
   }
 
   void ReadAddressPrefix(ParsedLine& parsed) {
     size_t end = pos_;
     while (end < line_.size() && IsDigit(line_[end])) ++end;
     size_t colon = end;
-    while (colon < line_.size() && IsBlank(line_[colon])) ++colon;
+    while (colon < line_.size() && IsBlankInLine(line_[colon])) ++colon;
     if (end == pos_ || colon >= line_.size() || line_[colon] != ':') return;
     parsed.addressText = std::string(line_.substr(pos_, end - pos_));
-    parsed.address = static_cast<int>(ParseNumber(parsed.addressText));
+    parsed.address = static_cast<int>(ParseListingNumber(parsed.addressText));
     parsed.addressColumn = Column();
     pos_ = colon + 1;
   }
 
   std::optional<std::string> ReadCells(ParsedLine& parsed, int& errorColumn) {
-    while (!AtEnd() && !IsBlank(line_[pos_])) {
+    while (!AtEnd() && !IsBlankInLine(line_[pos_])) {
       errorColumn = Column();
       const char c = line_[pos_];
       if (c == '0' || c == '1') {
@@ -310,7 +313,7 @@ class LineReader {
         const bool negative = !inside.empty() && inside[0] == '-';
         if (negative || (!inside.empty() && inside[0] == '+')) inside.remove_prefix(1);
         const long magnitude = inside.find_first_not_of("0123456789") == std::string_view::npos
-                                   ? ParseNumber(inside)
+                                   ? ParseListingNumber(inside)
                                    : -1;
         if (magnitude < 0)
           return "'" + std::string(line_.substr(pos_, close - pos_ + 1)) + "' is not a cell value";
@@ -342,13 +345,13 @@ class LineReader {
       if (close == std::string_view::npos) return std::string("'\"' without its closing '\"'");
       field.value = std::string(line_.substr(pos_ + 1, close - pos_ - 1));
       pos_ = close + 1;
-      if (!AtEnd() && !IsBlank(line_[pos_])) {
+      if (!AtEnd() && !IsBlankInLine(line_[pos_])) {
         errorColumn = Column();
         return "expected a blank after the closing '\"'";
       }
     } else {
       const size_t valueStart = pos_;
-      while (!AtEnd() && !IsBlank(line_[pos_])) ++pos_;
+      while (!AtEnd() && !IsBlankInLine(line_[pos_])) ++pos_;
       field.value = std::string(line_.substr(valueStart, pos_ - valueStart));
     }
     if (Normalized(field.value).empty()) return "missing value of " + field.name;
@@ -385,7 +388,7 @@ std::optional<std::string> FieldValue(const FieldSpec& f, const GivenField& give
   if (given.value[0] == '!')
     return std::string(f.name) + " is made of cells other than 0 and 1 ('" + given.value +
            "'): only cells of 0 and 1 can be assembled";
-  const long number = ParseNumber(Normalized(given.value));
+  const long number = ParseListingNumber(Normalized(given.value));
   if (number >= 0) {
     if (number > FieldMaximum(f))
       return "value " + given.value + " is out of range for " + std::string(f.name) +

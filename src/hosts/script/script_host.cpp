@@ -55,7 +55,8 @@ std::string QuotedToken(std::string_view token, size_t length) {
   BadToken(token, why, token.size());
 }
 
-long ParseNumber(std::string_view token, std::string_view digits, long max) {
+// The number after "Byte:" or "Idle:", 0 to max; a bad token otherwise.
+long ParseTokenNumber(std::string_view token, std::string_view digits, long max) {
   long value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size() || value < 0 || value > max)
@@ -76,9 +77,9 @@ KeyToken ParseWord(std::string_view token) {
     return {{0, it->second}, 0};
   if (auto it = PlainKeyNames().find(token); it != PlainKeyNames().end()) return {{it->second}, 0};
   if (token.starts_with("Byte:"))
-    return {{static_cast<uint8_t>(ParseNumber(token, token.substr(5), 255))}, 0};
+    return {{static_cast<uint8_t>(ParseTokenNumber(token, token.substr(5), 255))}, 0};
   if (token.starts_with("Idle:")) {
-    const long n = ParseNumber(token, token.substr(5), 1'000'000'000'000L);
+    const long n = ParseTokenNumber(token, token.substr(5), 1'000'000'000'000L);
     return {{}, n == 0 ? 1 : n};
   }
   size_t pos = 0;
@@ -87,7 +88,8 @@ KeyToken ParseWord(std::string_view token) {
   return {{CharacterByte(token, cp)}, 0};
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// What stands between two key tokens.
+bool SeparatesTokens(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
@@ -113,7 +115,7 @@ bool KeyTokenReader::Ahead(size_t n) {
 
 void KeyTokenReader::ReadWord(KeyToken& token) {
   size_t length = 0;
-  while (Ahead(length + 1) && !IsBlank(text_[pos_ + length])) ++length;
+  while (Ahead(length + 1) && !SeparatesTokens(text_[pos_ + length])) ++length;
   token = ParseWord(text_.substr(pos_, length));
   pos_ += length;
 }
@@ -146,7 +148,7 @@ bool KeyTokenReader::Next(KeyToken& token) {
       }
       ++pos_;
       inQuote_ = false;
-    } else if (IsBlank(c)) {
+    } else if (SeparatesTokens(c)) {
       ++pos_;
     } else if (c == '"') {
       ++pos_;
