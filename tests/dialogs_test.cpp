@@ -1,7 +1,9 @@
 // The registers window and the external-address dialog.
 #include <gtest/gtest.h>
 
+#include "dialogs/external_address.h"
 #include "dialogs/menu.h"
+#include "dialogs/registers.h"
 #include "dialogs_fake_host.h"
 
 namespace k1804 {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "dialogs/menu.h"
+#include "dialogs/external_address.h"
 #include "dialogs/window_style.h"
 #include "platform/cp866.h"
 #include "screen/main_screen_layout.h"

@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "dialogs/external_address.h"
 #include "dialogs/help.h"
+#include "dialogs/registers.h"
 #include "dialogs/window_style.h"
 #include "main_screen/grid.h"
 #include "files/file_commands.h"

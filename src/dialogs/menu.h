@@ -3,8 +3,6 @@
 
 namespace k1804 {
 
-void RunMenu(Program& p);           // F9
-void ShowRegisters(Program& p);     // F8
-void AskExternalAddress(Program& p);
+void RunMenu(Program& p);  // F9
 
 }  // namespace k1804

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/menu.h"
+#include "dialogs/registers.h"
 #include "dialogs/window_style.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"

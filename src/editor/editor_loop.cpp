@@ -5,6 +5,7 @@
 #include "diagrams/diagrams.h"
 #include "dialogs/help.h"
 #include "dialogs/menu.h"
+#include "dialogs/registers.h"
 #include "main_screen/grid.h"
 #include "files/file_commands.h"
 #include "files/memory_backup.h"
