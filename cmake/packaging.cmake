@@ -113,7 +113,8 @@ add_dependencies(k1804 k1804_dated_files)
 install(TARGETS k1804 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT main)
 set(K1804_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/k1804)
 install(FILES packaging/copyright ${K1804_CHANGELOG} DESTINATION ${K1804_DOC_DIR} COMPONENT main)
-install(FILES docs/batch.md docs/teaching.md docs/teaching.ru.md DESTINATION ${K1804_DOC_DIR} COMPONENT main)
+install(FILES docs/batch.md docs/batch.ru.md docs/teaching.md docs/teaching.ru.md
+        DESTINATION ${K1804_DOC_DIR} COMPONENT main)
 install(DIRECTORY examples/ DESTINATION ${K1804_DOC_DIR}/examples COMPONENT main
         FILES_MATCHING PATTERN "*.k04" PATTERN "*.txt" PATTERN "*.md")
 # The labs' tasks for the students; the reference solutions stay with the teacher.

@@ -107,6 +107,7 @@ TEST_F(DebianPackage, HoldsTheProgramTheManualPageTheExamplesAndNoSdl) {
               Has(contents, "usr/share/man/ru/man1/k1804.1"))
       << contents;
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/batch.md")) << contents;
+  EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/batch.ru.md")) << contents;
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/copyright")) << contents;
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/changelog.gz")) << contents;
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/examples/count_loop.k04")) << contents;
