@@ -28,6 +28,7 @@ struct DocumentPair {
   const char* russian;
 };
 const DocumentPair kPairs[] = {
+    {"README.md", "README.ru.md"},
     {"packaging/k1804.1", "packaging/ru/k1804.1"},
 };
 
@@ -140,6 +141,29 @@ TEST(DocsInStep, TheRussianPagesNameEveryCommandOptionAndKeyOfTheEnglishOnes) {
       EXPECT_TRUE(missing.empty()) << pair.english << " names, " << pair.russian
                                    << " does not (" << kind << "): " << Joined(missing);
     }
+  }
+}
+
+// Each README and teacher's guide links its other language in its first lines.
+TEST(DocsInStep, EachLanguageLinksTheOtherAtTheTop) {
+  struct Link {
+    const char* document;
+    const char* target;
+  };
+  const Link links[] = {
+      {"README.md", "(README.ru.md)"},
+      {"README.ru.md", "(README.md)"},
+      {"docs/batch.md", "(batch.ru.md)"},
+      {"docs/batch.ru.md", "(batch.md)"},
+  };
+  for (const Link& link : links) {
+    std::istringstream in(ReadFile(kSource / link.document));
+    bool linked = false;
+    std::string line;
+    for (int n = 0; n < 5 && !linked && std::getline(in, line); ++n)
+      linked = line.find(link.target) != std::string::npos;
+    EXPECT_TRUE(linked) << link.document << " does not link " << link.target
+                        << " in its first five lines";
   }
 }
 
