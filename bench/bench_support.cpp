@@ -163,8 +163,9 @@ const TerminalKeys& Keys() {
     int error = 0;
     if (setupterm(kTerminalType, -1, &error) != OK)
       throw std::runtime_error(std::string("no terminfo entry for ") + kTerminalType);
-    TerminalKeys k{TerminfoString("kf1"),  TerminfoString("kf25"), TerminfoString("kf6"),
-                   TerminfoString("kf10"), TerminfoString("khome"), TerminfoString("kcub1")};
+    TerminalKeys k{TerminfoString("kf1"),  TerminfoString("kf25"),  TerminfoString("kf6"),
+                   TerminfoString("kf7"),  TerminfoString("kf10"),  TerminfoString("khome"),
+                   TerminfoString("kcub1")};
     del_curterm(cur_term);
     set_curterm(saved);
     return k;
@@ -298,16 +299,23 @@ void TerminalChild::Resize(int width, int height) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
-long TerminalChild::PeakKiB() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+namespace {
+
+long StatusKiB(pid_t pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string word;
   while (status >> word)
-    if (word == "VmHWM:") {
+    if (word == field) {
       long kib = 0;
       status >> kib;
       return kib;
     }
   return 0;
 }
+
+}  // namespace
+
+long TerminalChild::PeakKiB() const { return StatusKiB(pid_, "VmHWM:"); }
+long TerminalChild::ResidentKiB() const { return StatusKiB(pid_, "VmRSS:"); }
 
 }  // namespace k1804::bench

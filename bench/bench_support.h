@@ -74,7 +74,7 @@ std::filesystem::path WriteProgramFile(const std::filesystem::path& directory, c
 // What the terminal sends for a key, from its terminfo entry (the keypad in
 // application mode, as the host switches it).
 struct TerminalKeys {
-  std::string f1, ctrlF1, f6, f10, home, left;
+  std::string f1, ctrlF1, f6, f7, f10, home, left;
 };
 const TerminalKeys& Keys();
 
@@ -121,8 +121,10 @@ class TerminalChild {
   // Reads to the end of the output and waits for the child to exit.
   ChildExit WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
   void Resize(int width, int height);
-  // The child's peak resident memory so far (VmHWM), in KiB.
+  // The child's peak resident memory so far (VmHWM), and what it has resident
+  // now (VmRSS), in KiB.
   long PeakKiB() const;
+  long ResidentKiB() const;
 
  private:
   // Appends what arrives within the timeout; false at the end of the output.

@@ -192,15 +192,15 @@ bool InterruptRuns(TerminalChild& child, Trials& escMs) {
   return true;
 }
 
-// One session: start-up, keys, a run interrupted by Esc, F10. Every figure is
-// the median of its trials in the session.
-void BM_TerminalSession(benchmark::State& state) {
+// One session: start-up, keys, a run interrupted by Esc, the diagrams, F10.
+// Every figure is the median of its trials in the session.
+void BM_TerminalSession(benchmark::State& state, const char* picture) {
   ScratchDirectory directory;
   const TerminalKeys& keys = Keys();
   Trials startup, firstScreen, cursorBytes, cursorMs, bitBytes, helpBytes, helpMs, redrawBytes,
-      escMs, exitMs, startupKiB, peakKiB;
+      escMs, exitMs, startupKiB, peakKiB, diagramsKiB, afterDiagramsKiB;
   for (auto _ : state) {
-    TerminalChild child(directory.path());
+    TerminalChild child(directory.path(), {std::string("K1804_PICTURE=") + picture});
     const TerminalChild::Burst first = child.ReadUntilQuiet(kQuiet, 5s);
     startup.Add(Milliseconds(first.last - child.started()));
     firstScreen.Add(double(first.bytes));
@@ -214,8 +214,10 @@ void BM_TerminalSession(benchmark::State& state) {
       cursorBytes.Add(double(b.bytes));
       cursorMs.Add(Milliseconds(b.last - typed));
     }
+    // Each a 1 into a cell that holds 0 (the cursor moves on to the next):
+    // an entry that changes a cell, not one that only moves the cursor.
     for (int i = 0; i < 6; ++i) {
-      child.Type(i % 2 ? "0" : "1");
+      child.Type("1");
       bitBytes.Add(double(child.ReadUntilQuiet(kQuiet).bytes));
     }
     for (int i = 0; i < 3; ++i) {
@@ -237,6 +239,17 @@ void BM_TerminalSession(benchmark::State& state) {
       return;
     }
     peakKiB.Add(double(child.PeakKiB()));
+    // The diagrams: both screens, a step on each, back to the editor.
+    child.Type(keys.f7);
+    child.ReadUntilQuiet(kQuiet);
+    for (const char* key : {" ", "\r", " "}) {
+      child.Type(key);
+      child.ReadUntilQuiet(kQuiet);
+    }
+    child.Type("\x1b");
+    child.ReadUntilQuiet(kQuiet);
+    diagramsKiB.Add(double(child.PeakKiB()));
+    afterDiagramsKiB.Add(double(child.ResidentKiB()));
     const Clock::time_point typed = child.Type(keys.f10);
     const ChildExit exit = child.WaitForExit();
     exitMs.Add(Milliseconds(exit.at - typed));
@@ -257,8 +270,13 @@ void BM_TerminalSession(benchmark::State& state) {
   state.counters["f10_exit_ms"] = exitMs.median();
   state.counters["startup_peak_KiB"] = startupKiB.median();
   state.counters["peak_KiB"] = peakKiB.median();
+  state.counters["peak_after_diagrams_KiB"] = diagramsKiB.median();
+  state.counters["resident_after_diagrams_KiB"] = afterDiagramsKiB.median();
 }
-BENCHMARK(BM_TerminalSession)->Iterations(1)->Unit(benchmark::kMillisecond);
+// As the pty is found (no image protocol: the diagrams as text), and with the
+// diagrams drawn as kitty images, the costliest in memory.
+BENCHMARK_CAPTURE(BM_TerminalSession, auto, "auto")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalSession, kitty, "kitty")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The floor of any start: k1804 --help, which loads the same libraries and
 // ends at once.

@@ -1,6 +1,8 @@
 // The terminal host (ncursesw).
 #include "hosts/terminal/terminal_host.h"
 
+#include <malloc.h>
+
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -485,7 +487,7 @@ bool TerminalHost::EnterGraphics() {
 void TerminalHost::ShowGraphics(const Framebuffer& frame) {
   frame_ = &frame;
   if (!graphics_ || tooSmall_) return;
-  if (pictureValid_ && frame.pixels == pictureShown_.pixels) return;
+  if (pictureValid_ && pictureShown_ && frame.pixels == *pictureShown_) return;
   DrawPicture(frame);
 }
 
@@ -507,7 +509,8 @@ void TerminalHost::DrawPicture(const Framebuffer& frame) {
   } else {
     WriteRaw(picture_->Render(frame, Area()));
   }
-  pictureShown_.pixels = frame.pixels;
+  if (!pictureShown_) pictureShown_ = std::make_unique<decltype(Framebuffer::pixels)>();
+  *pictureShown_ = frame.pixels;
   pictureValid_ = true;
 }
 
@@ -537,6 +540,10 @@ void TerminalHost::LeaveGraphics() {
   WriteRaw(picture_->Erase());
   graphics_ = false;
   pictureValid_ = false;
+  // The pictures took megabytes for a moment (pixels as RGBA, the encoded
+  // image, the text of the escape sequence): give back what they left free.
+  pictureShown_.reset();
+  malloc_trim(0);
   // What ncurses believes is on the terminal no longer holds: start afresh.
   shownValid_ = false;
   cursorState_ = -1;

@@ -99,7 +99,8 @@ class TerminalHost final : public Host {
   bool graphics_ = false;
   const Framebuffer* frame_ = nullptr;
   std::unique_ptr<TerminalPicture> picture_;
-  Framebuffer pictureShown_;
+  // The pixels last drawn, while the diagrams are on; freed when they leave.
+  std::unique_ptr<decltype(Framebuffer::pixels)> pictureShown_;
   bool pictureValid_ = false;
 
   std::chrono::steady_clock::time_point lastLook_{};
