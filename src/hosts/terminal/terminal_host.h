@@ -44,7 +44,11 @@ class TerminalHost final : public Host {
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
-  int PollInterval() const override { return host_timing::kPollInterval; }
+  // It looks at the terminal at most once a millisecond anyway (kLookInterval);
+  // asked every 256 cycles of an automatic run, four times the common
+  // interval, the run control's work at each ask (that cycle a step at a
+  // time, the key test, the cursor) stays a few per cent.
+  int PollInterval() const override { return 4 * host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
 
   ColourDepth colourDepth() const { return depth_; }
