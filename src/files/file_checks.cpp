@@ -1,6 +1,7 @@
 #include "files/file_checks.h"
 
 #include <array>
+#include <iterator>
 
 #include "platform/cp866.h"
 #include "screen/primitives.h"
@@ -40,7 +41,7 @@ std::optional<FileErrorKind> CommonKind(int code) {
 const FileErrorMessage& MessageOf(FileErrorKind kind) {
   // The "p" in "устpойства" and "устpойство" of three messages is the Latin
   // letter, as the messages have always been written.
-  static const std::array<FileErrorMessage, 13> messages = {{
+  static const FileErrorMessage messages[] = {
       {true, Cp866("  Указанного файла нет.    "), 0, ""},
       {true, Cp866("  Маршрут не найден !!!  "), 0, ""},
       {true, Cp866(" Слишком много открытых"), 12, Cp866("файлов !")},
@@ -54,7 +55,8 @@ const FileErrorMessage& MessageOf(FileErrorKind kind) {
       {false, Cp866("  Ошибка при записи на "), 10, Cp866("уст" "p" "ойство !!!")},
       {false, Cp866("  Ошибка при чтении с  "), 10, Cp866("уст" "p" "ойства !!!")},
       {false, Cp866("  Ошибка устройства или "), 10, Cp866(" диска !!!")},
-  }};
+  };
+  static_assert(std::size(messages) == kFileErrorKinds, "one message for each FileErrorKind");
   return messages[static_cast<size_t>(kind)];
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The checks that the file dialogs run before they touch a file, and the
 // message window that reports every file-system failure.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,9 @@ enum class FileErrorKind {
   DriveNotReady,
   WriteFault,
   ReadFault,
-  HardwareFailure,
+  HardwareFailure,  // the last: kFileErrorKinds counts to it
 };
+constexpr size_t kFileErrorKinds = static_cast<size_t>(FileErrorKind::HardwareFailure) + 1;
 
 struct FileErrorMessage {
   bool bell;
