@@ -108,6 +108,7 @@ class FullDisk : public FaultyFileSystem {
  public:
   int ownerError = 0;       // SetOwner fails with it
   bool foreignFresh = false;  // a file the saver creates belongs to someone else than the old one
+  int permissionsError = 0;   // SetPermissions fails with it
 
   int Reserve(int fd, uint64_t size) override {
     if (writeBudget != SIZE_MAX && size > writeBudget) return writeError;
@@ -115,6 +116,9 @@ class FullDisk : public FaultyFileSystem {
   }
   int SetOwner(int fd, unsigned owner, unsigned group) override {
     return ownerError ? ownerError : FileSystem::SetOwner(fd, owner, group);
+  }
+  int SetPermissions(int fd, unsigned permissions) override {
+    return permissionsError ? permissionsError : FileSystem::SetPermissions(fd, permissions);
   }
   int FileStat(int fd, DiskStat& stat) override {
     const int error = FileSystem::FileStat(fd, stat);
@@ -145,6 +149,8 @@ const std::vector<SavePath>& SavePaths() {
          disk.foreignFresh = true;
          disk.ownerError = EPERM;
        }},
+      {"a file whose rights the fresh one cannot take",
+       [](const fs::path&, FullDisk& disk) { disk.permissionsError = EPERM; }},
   };
   return paths;
 }
@@ -192,6 +198,23 @@ TEST(SaveSafety, EveryPathWritesTheWholeNewContents) {
       EXPECT_EQ(ReadBytes(dir / "link"), "1\r\n0\r\n");
     }
   }
+}
+
+TEST(SaveSafety, RightsThatCannotBeCopiedKeepTheOldFile) {
+  ScratchDir dir;
+  const fs::path file = dir / "p.k04";
+  WriteBytes(file, "old");
+  ::chmod(file.c_str(), 0640);
+  const FileFacts before = Facts(file);
+  auto disk = std::make_shared<FullDisk>();
+  disk->permissionsError = EPERM;
+  DosFileServices dos(disk);
+  EXPECT_EQ(dos.ReplaceFileContents(file.string(), "1\r\n"), dos::Ok);
+  EXPECT_EQ(ReadBytes(file), "1\r\n");
+  const FileFacts after = Facts(file);
+  EXPECT_EQ(after.inode, before.inode);  // written in place, not renamed over
+  EXPECT_EQ(after.mode, 0640u);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"p.k04"});
 }
 
 // ---- a real full disk ----

@@ -740,14 +740,16 @@ int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view 
     DiskStat fresh;
     const bool sameOwner = fs.FileStat(fd, fresh) == 0 && fresh.owner == old.owner &&
                            fresh.group == old.group;
-    if (!sameOwner && fs.SetOwner(fd, old.owner, old.group) != 0) {
-      // Renamed, the file would change hands: the student's file become the saver's.
-      fs.Close(fd);
+    // Renamed without the old owner or rights, the file would change hands or
+    // who may read it: then the old file is written in place instead. The
+    // rights come after the owner, which clears set-id bits.
+    if ((!sameOwner && fs.SetOwner(fd, old.owner, old.group) != 0) ||
+        fs.SetPermissions(fd, old.permissions) != 0) {
+      fs.Close(fd);  // the fresh file is given up: a failed close changes nothing
       fs.Unlink(temp);
       return writeOldInPlace();
     }
-    fs.Close(oldFd);
-    fs.SetPermissions(fd, old.permissions);  // after the owner, which clears set-id bits
+    fs.Close(oldFd);  // only opened to learn that the old file takes a write
   }
   error = WriteAll(fs, fd, bytes);
   if (!error) error = fs.Sync(fd);
