@@ -9,12 +9,6 @@
 namespace k1804 {
 namespace {
 
-struct RestoreOptions {
-  std::string number;
-  std::string out;
-  bool force = false;
-};
-
 // The backups, newest first; false with a message when there is no folder or
 // it cannot be read.
 bool ListBackups(const char* command, std::vector<BackupInfo>& list) {
@@ -33,6 +27,8 @@ bool ListBackups(const char* command, std::vector<BackupInfo>& list) {
   return true;
 }
 
+}  // namespace
+
 int RunBackupsCommand() {
   std::vector<BackupInfo> list;
   if (!ListBackups("backups", list)) return 1;
@@ -45,6 +41,8 @@ int RunBackupsCommand() {
   return 2;
 }
 
+namespace {
+
 // N: a whole number from 1; 0 when it is not one.
 long BackupNumber(const std::string& text) {
   if (text.empty() || text.size() > 9) return 0;
@@ -52,6 +50,8 @@ long BackupNumber(const std::string& text) {
     if (c < '0' || c > '9') return 0;
   return std::stol(text);
 }
+
+}  // namespace
 
 int RunRestoreCommand(const RestoreOptions& options) {
   const long number = BackupNumber(options.number);
@@ -77,22 +77,6 @@ int RunRestoreCommand(const RestoreOptions& options) {
     return 1;
   }
   return 0;
-}
-
-}  // namespace
-
-void RegisterBackupCommands(CLI::App& app, int& exitCode) {
-  app.add_subcommand("backups", "List the automatic backups of the memory, newest first")
-      ->callback([&exitCode] { exitCode = RunBackupsCommand(); });
-
-  auto options = std::make_shared<RestoreOptions>();
-  CLI::App* restore =
-      app.add_subcommand("restore", "Write backup N (as numbered by k1804 backups) to a k04 file");
-  restore->add_option("N", options->number, "The backup's number in k1804 backups (1 = newest)")
-      ->required();
-  restore->add_option("OUT", options->out, "The k04 file to write")->required();
-  restore->add_flag("--force", options->force, "Replace OUT if it exists");
-  restore->callback([options, &exitCode] { exitCode = RunRestoreCommand(*options); });
 }
 
 void ReportBackupFailure(const BackupStore& backups) {

@@ -236,16 +236,6 @@ bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckResult(siz
 
 namespace {
 
-struct CheckOptions {
-  std::vector<std::string> paths;
-  std::vector<std::string> expect;
-  std::string expectFile, expectFrom;
-  int start = -1;  // -1: from the expectations file, else 0
-  uint64_t maxCycles = 100000;
-  std::string format = "text";
-  unsigned jobs = 0;  // 0: every core
-};
-
 CheckSettings MakeSettings(const CheckOptions& options) {
   CheckSettings settings;
   try {
@@ -253,7 +243,7 @@ CheckSettings MakeSettings(const CheckOptions& options) {
     if (!options.expectFrom.empty()) AddListingExpectations(settings.expect, options.expectFrom);
     for (const std::string& text : options.expect) settings.expect.Add(text, "--expect", false);
   } catch (const ExpectationError& e) {
-    throw CLI::ValidationError(e.what());  // a usage error: exit 2
+    throw UsageError(e.what());  // exit 2
   }
   settings.start = options.start >= 0 ? options.start : settings.expect.start.value_or(0);
   settings.maxCycles = options.maxCycles;
@@ -274,6 +264,8 @@ bool WriteOut(const std::string& text) {
   return false;
 }
 
+}  // namespace
+
 int RunCheck(const CheckOptions& options) {
   const CheckSettings settings = MakeSettings(options);
   const CheckFormat format = FormatNamed(options.format);
@@ -289,35 +281,6 @@ int RunCheck(const CheckOptions& options) {
       });
   if (!written || (format == CheckFormat::Text && !WriteOut(FormatSummary(tally)))) return 2;
   return tally.counts[static_cast<int>(Verdict::Pass)] == tally.Total() ? 0 : 1;
-}
-
-}  // namespace
-
-void RegisterCheckCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<CheckOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "check", "Run a class's k04 files and judge each against the expected values");
-  cmd->add_option("path", options->paths,
-                  "k04 files, or folders (every file in one whose name ends in .k04, any case)")
-      ->required()
-      ->check(CLI::ExistingPath);
-  cmd->add_option("--expect", options->expect, "Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")");
-  cmd->add_option("--expect-file", options->expectFile,
-                  "A file of NAME=VALUE lines, # comments and start=ADDR")
-      ->check(CLI::ExistingFile);
-  cmd->add_option("--expect-from", options->expectFrom, "A listing whose '; expect:' lines hold the values")
-      ->check(CLI::ExistingFile);
-  cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0, or start= of the file)")
-      ->check(WholeNumber())
-      ->check(CLI::Range(0, 15));
-  cmd->add_option("--max-cycles", options->maxCycles,
-                  "A run that has not stopped after this many cycles is unfinished (default 100000)")
-      ->check(CountAtLeastOne());
-  cmd->add_option("--format", options->format, "text, csv or jsonl (default text)")
-      ->check(CLI::IsMember({"text", "csv", "jsonl"}));
-  cmd->add_option("--jobs", options->jobs, "Files run at once (default: one per core)")
-      ->check(CLI::Range(1u, 1024u));
-  cmd->callback([options, &exitCode] { exitCode = RunCheck(*options); });
 }
 
 }  // namespace k1804

@@ -1,17 +1,52 @@
 #pragma once
-// The batch commands of the k1804 command line, each registered on the app.
-#include <CLI/CLI.hpp>
+// The batch commands of the k1804 command line, each run from its options
+// (cli/command_line.cpp reads them from the command line); each returns the
+// command's exit code. k1804 run: RunBatch in run_command.h.
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "backups/backup_store.h"
 
 namespace k1804 {
 
-// Each subcommand's callback runs it and sets exitCode.
-void RegisterRunCommand(CLI::App& app, int& exitCode);      // k1804 run
-void RegisterCheckCommand(CLI::App& app, int& exitCode);    // k1804 check
-void RegisterListingCommands(CLI::App& app, int& exitCode); // k1804 dis, k1804 asm
-void RegisterScriptCommand(CLI::App& app, int& exitCode);   // k1804 script
-void RegisterBackupCommands(CLI::App& app, int& exitCode);  // k1804 backups, k1804 restore
+// k1804 check. A bad expectation throws UsageError.
+struct CheckOptions {
+  std::vector<std::string> paths;
+  std::vector<std::string> expect;
+  std::string expectFile, expectFrom;
+  int start = -1;  // -1: from the expectations file, else 0
+  uint64_t maxCycles = 100000;
+  std::string format = "text";
+  unsigned jobs = 0;  // 0: every core
+};
+int RunCheck(const CheckOptions& options);
+
+// k1804 dis and k1804 asm.
+struct ListingOptions {
+  std::string input;
+  std::string output;  // empty: the default of the command
+};
+int RunDis(const ListingOptions& options);
+int RunAsm(const ListingOptions& options);
+
+// k1804 script.
+struct ScriptOptions {
+  std::string keys;
+  std::string keysFile;
+  std::string screenPath;
+  std::string pngPath;
+};
+int RunScriptCommand(const ScriptOptions& options);
+
+// k1804 backups and k1804 restore.
+struct RestoreOptions {
+  std::string number;
+  std::string out;
+  bool force = false;
+};
+int RunBackupsCommand();
+int RunRestoreCommand(const RestoreOptions& options);
 
 // After an interactive session: the one note on backups that could not be
 // written, on stderr.

@@ -2,24 +2,17 @@
 
 #include <cstdlib>
 #include <map>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace k1804 {
 namespace {
 
-struct Translation {
-  std::string_view english;
-  std::string_view russian;
-};
-
 // Every text of the command line's help, English as registered -> Russian.
 // A command or option added (or an English text changed) needs its line here:
 // the tests run every command's --help under a Russian locale and name any
 // text left in English.
-constexpr Translation kRussianHelp[] = {
+constexpr HelpTranslation kRussianHelp[] = {
     // the program and the texts CLI11 gives every command
     {"k1804 - a teaching simulator of a microprogrammed K1804 bit-slice processor",
      "k1804 — учебный симулятор микропрограммного процессора на секционных БИС серии К1804"},
@@ -123,7 +116,7 @@ constexpr Translation kRussianHelp[] = {
 };
 
 // The words CLI11's formatter puts around the texts.
-constexpr Translation kRussianLabels[] = {
+constexpr HelpTranslation kRussianLabels[] = {
     {"Usage", "Использование"},   {"OPTIONS", "ПАРАМЕТРЫ"},   {"SUBCOMMAND", "КОМАНДА"},
     {"SUBCOMMANDS", "КОМАНДЫ"},   {"Positionals", "Аргументы"}, {"REQUIRED", "ОБЯЗАТЕЛЕН"},
     {"Excludes", "Исключает"},    {"Needs", "Требует"},       {"Env", "Переменная"},
@@ -132,83 +125,21 @@ constexpr Translation kRussianLabels[] = {
 const std::map<std::string, std::string>& RussianHelp() {
   static const std::map<std::string, std::string> table = [] {
     std::map<std::string, std::string> t;
-    for (const Translation& entry : kRussianHelp) t.emplace(entry.english, entry.russian);
+    for (const HelpTranslation& entry : kRussianHelp) t.emplace(entry.english, entry.russian);
     return t;
   }();
   return table;
 }
 
-std::string Russian(const std::string& english) {
+}  // namespace
+
+std::string RussianHelpText(const std::string& english) {
   const auto& table = RussianHelp();
   const auto found = table.find(english);
   return found == table.end() ? english : found->second;
 }
 
-// Letters on screen, not bytes: each UTF-8 sequence is one column.
-size_t Columns(const std::string& text) {
-  size_t columns = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++columns;
-  return columns;
-}
-
-// CLI11's layout, with the column of the descriptions measured in letters
-// and the type names of the options in Russian.
-class RussianFormatter : public CLI::Formatter {
- public:
-  RussianFormatter() {
-    for (const Translation& entry : kRussianLabels)
-      label(std::string(entry.english), std::string(entry.russian));
-  }
-
-  std::string make_option_opts(const CLI::Option* option) const override {
-    static const std::regex number("\\b(U?INT|FLOAT|NUMBER)\\b");
-    static const std::regex text("\\bTEXT\\b");
-    static const std::regex file("\\bFILE\\b");
-    static const std::regex path("\\bPATH\\(existing\\)");
-    static const std::regex range("\\bin \\[([^ \\]]+) - ([^ \\]]+)\\]");
-    std::string opts = CLI::Formatter::make_option_opts(option);
-    opts = std::regex_replace(opts, range, "от $1 до $2");
-    opts = std::regex_replace(opts, number, "ЧИСЛО");
-    opts = std::regex_replace(opts, file, "ФАЙЛ");
-    opts = std::regex_replace(opts, path, "ПУТЬ(существующий)");
-    return std::regex_replace(opts, text, "ТЕКСТ");
-  }
-
-  std::string make_option(const CLI::Option* option, bool isPositional) const override {
-    const std::string name =
-        "  " + make_option_name(option, isPositional) + make_option_opts(option);
-    const std::string description = make_option_desc(option);
-    std::ostringstream out;
-    out << name;
-    if (!description.empty()) {
-      const size_t width = get_column_width();
-      const size_t used = Columns(name);
-      out << (used >= width ? "\n" + std::string(width, ' ') : std::string(width - used, ' '));
-      for (char c : description) {
-        out.put(c);
-        if (c == '\n') out << std::string(width, ' ');
-      }
-    }
-    out << "\n";
-    return out.str();
-  }
-};
-
-void LocalizeApp(CLI::App& app, const std::shared_ptr<CLI::FormatterBase>& formatter) {
-  app.formatter(formatter);
-  app.description(Russian(app.get_description()));
-  if (!app.get_footer().empty()) app.footer(Russian(app.get_footer()));
-  if (!app.get_group().empty()) app.group(Russian(app.get_group()));
-  for (CLI::Option* option : app.get_options()) {
-    option->description(Russian(option->get_description()));
-    option->group(Russian(option->get_group()));
-  }
-  for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
-    LocalizeApp(*command, formatter);
-}
-
-}  // namespace
+std::span<const HelpTranslation> RussianHelpLabels() { return kRussianLabels; }
 
 HelpLanguage HelpLanguageOf(const char* lcAll, const char* lcMessages, const char* lang) {
   for (const char* value : {lcAll, lcMessages, lang})
@@ -219,11 +150,6 @@ HelpLanguage HelpLanguageOf(const char* lcAll, const char* lcMessages, const cha
 
 HelpLanguage HelpLanguageFromEnvironment() {
   return HelpLanguageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
-}
-
-void LocalizeHelp(CLI::App& app, HelpLanguage language) {
-  if (language == HelpLanguage::English) return;
-  LocalizeApp(app, std::make_shared<RussianFormatter>());
 }
 
 }  // namespace k1804

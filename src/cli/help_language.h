@@ -2,7 +2,9 @@
 // The language of --help: the user's locale chooses Russian or English. The
 // interactive screen is Russian whatever the locale; only the command line's
 // help follows it.
-#include <CLI/CLI.hpp>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace k1804 {
 
@@ -14,10 +16,15 @@ enum class HelpLanguage { English, Russian };
 HelpLanguage HelpLanguageOf(const char* lcAll, const char* lcMessages, const char* lang);
 HelpLanguage HelpLanguageFromEnvironment();
 
-// Puts the help of the app and of all its commands into the language: the
-// descriptions, the footers, the group titles and the formatter's words.
-// Call it once every command and option is registered. A text the table does
-// not know stays English.
-void LocalizeHelp(CLI::App& app, HelpLanguage language);
+struct HelpTranslation {
+  std::string_view english;
+  std::string_view russian;
+};
+
+// Every text of the command line's help in Russian; a text the table does
+// not know stays English. (cli/command_line.cpp puts them into CLI11's help.)
+std::string RussianHelpText(const std::string& english);
+// The words of CLI11's help layout ("OPTIONS", "REQUIRED", ...) in Russian.
+std::span<const HelpTranslation> RussianHelpLabels();
 
 }  // namespace k1804

@@ -16,12 +16,9 @@ constexpr int kListingOk = 0;
 constexpr int kListingRefused = 1;  // the listing has errors
 constexpr int kListingIoError = 2;  // a file could not be read or written
 
-struct ListingOptions {
-  std::string input;
-  std::string output;  // empty: the default of the command
-};
-
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+}  // namespace
 
 int RunDis(const ListingOptions& options) {
   std::string bytes, error;
@@ -47,10 +44,14 @@ int RunDis(const ListingOptions& options) {
   return kListingOk;
 }
 
+namespace {
+
 std::string DefaultAsmOutput(const std::string& input) {
   if (input == "-") return "-";
   return std::filesystem::path(input).replace_extension(".k04").string();
 }
+
+}  // namespace
 
 int RunAsm(const ListingOptions& options) {
   std::string text, error;
@@ -78,34 +79,6 @@ int RunAsm(const ListingOptions& options) {
     return kListingIoError;
   }
   return kListingOk;
-}
-
-}  // namespace
-
-void RegisterListingCommands(CLI::App& app, int& exitCode) {
-  auto disOptions = std::make_shared<ListingOptions>();
-  CLI::App* dis = app.add_subcommand("dis", "List a k04 microprogram, one readable line per address");
-  dis->add_option("file", disOptions->input, "The k04 file ('-' for standard input)")->required();
-  dis->add_option("-o,--output", disOptions->output, "Write the listing here instead of standard output");
-  dis->callback([disOptions, &exitCode] { exitCode = RunDis(*disOptions); });
-
-  auto asmOptions = std::make_shared<ListingOptions>();
-  CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a listing into a k04 file");
-  asmCommand->add_option("file", asmOptions->input, "The listing ('-' for standard input)")->required();
-  asmCommand->add_option("-o,--output", asmOptions->output,
-                         "The k04 file to write ('-' for standard output; default: the listing's "
-                         "name with the extension .k04)");
-  asmCommand->footer(
-      "Each line holds one microinstruction:\n"
-      "  [NN:] [32 cells in groups of four] [NAME=VALUE ...] [; comment]\n"
-      "for example\n"
-      "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
-      "Fields: IS IF C0 ID M (or M1 M0) A B D CA BR; a field left out is 0. Values are\n"
-      "numbers (0b... for binary) or the names that k1804 dis writes, read without\n"
-      "regard to case or blanks; a value with a blank needs quotes. A line without NN:\n"
-      "takes the address after the previous one. Comments start with ; or #.\n"
-      "The names of every field: man k1804 (COMMANDS, asm).");
-  asmCommand->callback([asmOptions, &exitCode] { exitCode = RunAsm(*asmOptions); });
 }
 
 }  // namespace k1804

@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -10,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/help_language.h"
 #include "cli/usage.h"
 #include "editor/startup.h"
 #include "platform/end_signal.h"
@@ -74,36 +73,6 @@ std::unique_ptr<Host> MakeHost(const std::string& ui, PictureChoice picture, std
   return MakeTerminalHost(whyNot, picture);
 }
 
-// A word that ends in .k04 (any case) or names a file that exists.
-bool IsStartFile(const std::string& word) {
-  if (word.size() >= 4) {
-    std::string ext = word.substr(word.size() - 4);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".k04") return true;
-  }
-  std::error_code ec;
-  return std::filesystem::exists(word, ec) && !std::filesystem::is_directory(word, ec);
-}
-
-// The file to open at start: the first word that is neither an option, nor
-// an option's value, nor a command, when it is a file; it is taken out of the
-// words, so that whatever else is left is judged as usual (a word that is no
-// command and no file: the nearest command suggested, exit 2).
-std::string TakeStartFile(const CLI::App& app, std::vector<char*>& args) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string word = args[i];
-    if (word.empty() || word[0] == '-') continue;
-    const std::string before = args[i - 1];
-    if ((before == "--ui" || before == "--picture")) continue;
-    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-      if (sub->get_name() == word) return {};
-    if (!IsStartFile(word)) return {};
-    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
-    return word;
-  }
-  return {};
-}
-
 // --picture, else K1804_PICTURE, else auto; false for a name not known.
 bool TakePictureChoice(const std::string& option, PictureChoice& choice) {
   if (!option.empty()) return ParsePictureChoice(option, choice);
@@ -138,30 +107,10 @@ int RunInteractive(const std::string& ui, PictureChoice picture, const std::stri
 
 int main(int argc, char** argv) {
   using namespace k1804;
-  CLI::App app{"k1804 - a teaching simulator of a microprogrammed K1804 bit-slice processor"};
-  app.require_subcommand(0, 1);
-  app.set_version_flag("--version", VersionLine(), "Print the version and exit");
-  std::string ui;
-  app.add_option("--ui", ui, "Where to run: terminal or window (default: the window when a display is there)")
-      ->check(CLI::IsMember({"terminal", "window"}));
-  std::string picture;
-  app.add_option("--picture", picture,
-                 "How a terminal shows the diagrams: auto, kitty, sixel, iterm, symbols or text "
-                 "(default: $K1804_PICTURE, else auto)")
-      ->check(CLI::IsMember({"auto", "kitty", "sixel", "iterm", "symbols", "text"}));
-  app.footer("k1804 [--ui ...] [--picture ...] FILE.k04 starts with that microprogram opened.");
-  int exitCode = 0;
-  RegisterRunCommand(app, exitCode);
-  RegisterCheckCommand(app, exitCode);
-  RegisterListingCommands(app, exitCode);
-  RegisterScriptCommand(app, exitCode);
-  RegisterBackupCommands(app, exitCode);
-  LocalizeHelp(app, HelpLanguageFromEnvironment());
-  std::vector<char*> args(argv, argv + argc);
-  const std::string startFile = TakeStartFile(app, args);
-  const int parsed = ParseCommandLine(app, static_cast<int>(args.size()), args.data());
-  if (parsed >= 0) return parsed == 0 ? exitCode : parsed;
+  InteractiveOptions options;
+  const int code = RunCommandLine(argc, argv, options);
+  if (code >= 0) return code;
   PictureChoice choice = PictureChoice::Auto;
-  if (!TakePictureChoice(picture, choice)) return kUsageError;
-  return RunInteractive(ui, choice, startFile);
+  if (!TakePictureChoice(options.picture, choice)) return kUsageError;
+  return RunInteractive(options.ui, choice, options.startFile);
 }

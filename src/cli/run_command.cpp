@@ -6,8 +6,6 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "cli/commands.h"
-#include "cli/usage.h"
 #include "machine/control_store.h"
 #include "run/batch_run.h"
 
@@ -89,33 +87,6 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
     if (!Flushed(out, err)) return kBatchReadError;
   }
   return worst;
-}
-
-void RegisterRunCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<BatchRunOptions>();
-  auto traceWord = std::make_shared<std::string>();
-  CLI::App* cmd = app.add_subcommand(
-      "run", "Run k04 microprograms without screen or keys and report the machine as JSON Lines");
-  cmd->add_option("file", options->files,
-                  "The microprogram files (.k04; '-' for standard input); with several, every "
-                  "line begins with \"file\"")
-      ->required();
-  cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0)")
-      ->check(WholeNumber())
-      ->check(CLI::Range(0, 15));
-  cmd->add_option("--max-cycles", options->maxCycles, "Stop after this many cycles, at least 1 (default 1000000)")
-      ->check(CountAtLeastOne());
-  // A flag that may take a value: --trace is --trace=full.
-  cmd->add_flag("--trace{full}", *traceWord,
-                "Print the machine after every cycle; --trace=changes: after the first line, only "
-                "the keys that changed")
-      ->check(CLI::IsMember({"full", "changes"}));
-  cmd->callback([options, traceWord, &exitCode] {
-    options->trace = traceWord->empty()        ? TraceMode::Off
-                     : *traceWord == "changes" ? TraceMode::Changes
-                                               : TraceMode::Full;
-    exitCode = RunBatch(*options, std::cout, std::cerr);
-  });
 }
 
 }  // namespace k1804

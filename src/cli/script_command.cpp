@@ -12,19 +12,14 @@
 namespace k1804 {
 namespace {
 
-struct ScriptOptions {
-  std::string keys;
-  std::string keysFile;
-  std::string screenPath;
-  std::string pngPath;
-};
-
 // "-" is a file of that name here, as it has always been.
 std::string AsFileName(const std::string& path) { return path == "-" ? "./-" : path; }
 
 // The keys are read as they are typed, so that a script of any length costs
 // no memory; a text or a file that can be read twice is first checked whole,
 // so that a bad token anywhere stops the command before anything runs.
+}  // namespace
+
 int RunScriptCommand(const ScriptOptions& options) {
   std::ifstream file;
   std::unique_ptr<KeyTokenReader> reader;
@@ -89,21 +84,6 @@ int RunScriptCommand(const ScriptOptions& options) {
     }
   }
   return session.endedByItself ? session.exitCode : 0;
-}
-
-}  // namespace
-
-void RegisterScriptCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<ScriptOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "script", "Run the whole program on a list of keys and dump the final screen");
-  auto* keys = cmd->add_option("--keys", options->keys, "Key tokens, e.g. \"F5 F6 F6 Esc\"");
-  auto* file = cmd->add_option("--keys-file", options->keysFile, "Read the key tokens from a file");
-  keys->excludes(file);
-  cmd->add_option("--screen", options->screenPath,
-                  "Write the screen dump (UTF-8 text) here (default without --png: standard output)");
-  cmd->add_option("--png", options->pngPath, "Write the screen as a PNG image here");
-  cmd->callback([options, &exitCode] { exitCode = RunScriptCommand(*options); });
 }
 
 }  // namespace k1804
