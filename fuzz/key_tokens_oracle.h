@@ -26,6 +26,9 @@ inline const char* ExtendedKeyName(uint8_t scanCode) {
     case 67: return "F9";
     case 68: return "F10";
     case 94: return "C-F1";
+    case 89: return "S-F6";
+    case 100: return "C-F7";
+    case 101: return "C-F8";
     case 71: return "Home";
     case 72: return "Up";
     case 73: return "PgUp";

@@ -24,6 +24,7 @@ void LoadCursorRow(Program& p) { p.store.EditRow = p.store.ControlStore[p.editor
 
 void StoreRow(Program& p) {
   EditorState& e = p.editor;
+  p.history.Clear();  // the memory changes: no cycle of the run can be taken back
   p.store.ControlStore[e.CursorAddress] = p.store.EditRow;
   if (FindLastUsedRow(p.store) && e.CursorAddress <= p.store.LastUsedAddress)
     p.store.RowStoredMarks[e.CursorAddress] = true;
@@ -162,6 +163,17 @@ void ExtendedKey(Program& p) {
       break;
     case scan::F9:
       RunMenu(p);
+      break;
+    case scan::ShiftF6:
+      SetMainColors(p);
+      StepBack(p);
+      break;
+    case scan::CtrlF7:
+      p.console.side().Toggle();
+      break;
+    case scan::CtrlF8:
+      p.run.Breakpoints[e.CursorAddress] = !p.run.Breakpoints[e.CursorAddress];
+      DrawBreakpointMark(p, e.CursorAddress);
       break;
     default:
       break;  // F10 and every other scan code: nothing here

@@ -8,12 +8,14 @@
 #include "files/memory_backup.h"
 #include "screen/primitives.h"
 #include "simulator/reset.h"
+#include "study/study_panel.h"
 
 namespace k1804 {
 namespace {
 
 void StartUp(Program& p) {
   p.editor.ScreenBackground = color::Green;
+  AttachStudyPanel(p);
   SetColors(p.console, color::White, p.editor.ScreenBackground);
   p.console.ClearTextWindow();
   DrawTitleAndKeyBar(p);

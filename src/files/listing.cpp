@@ -103,7 +103,7 @@ std::string QuotedIfSpaced(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
-std::string FieldText(const MicroWord& word, const FieldSpec& f) {
+std::string FormatField(const MicroWord& word, const FieldSpec& f) {
   const int value = DecodeListingField(word, f);
   std::string text = std::string(f.name) + "=";
   if (FieldHasOddCells(word, f)) return text + "!" + std::to_string(value);
@@ -458,6 +458,12 @@ std::string_view DestinationName(int id) {
 
 std::string ListingCaption() { return ";   BR   CA   ID   IS   IF   A    B    D"; }
 
+std::vector<FieldText> FieldTexts(const MicroWord& word) {
+  std::vector<FieldText> texts;
+  for (const FieldSpec& f : kLineFields) texts.push_back({FormatField(word, f), f.cells, f.second});
+  return texts;
+}
+
 std::string FormatListingLine(int address, const MicroWord& word) {
   std::string line = TwoDigits(address) + ":";
   for (int cell = 0; cell < kCellsPerWord; ++cell) {
@@ -466,7 +472,7 @@ std::string FormatListingLine(int address, const MicroWord& word) {
   }
   line += ' ';
   for (const FieldSpec& f : kLineFields) {
-    std::string text = FieldText(word, f);
+    std::string text = FormatField(word, f);
     if (static_cast<int>(text.size()) < f.padding) text.resize(f.padding, ' ');
     line += ' ';
     line += text;

@@ -23,6 +23,14 @@ std::string_view SourcePairName(int is);
 std::string_view FunctionName(int code);
 std::string_view DestinationName(int id);
 
+// The fields of a microinstruction as a listing line names them, in its
+// order (IS IF C0 ID M A B D CA BR), each with the cells it is made of.
+struct FieldText {
+  std::string text;             // e.g. IS="D 0", CA=CONT, M=!2
+  FieldLayout cells, second;    // second: width 0 unless the field is split (M)
+};
+std::vector<FieldText> FieldTexts(const MicroWord& word);
+
 // The comment line that captions the cell groups of the lines below it.
 std::string ListingCaption();
 // One line, without a line end. Cells other than 0 and 1 appear in the groups

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/cp866.h"
+#include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
 
 namespace k1804 {
@@ -23,6 +24,14 @@ void DrawCurrentRow(Program& p, bool highlighted) {
   p.console.MoveCursor(p.editor.GridLeft + 1, p.editor.GridTop + p.editor.CursorAddress);
   p.console.WriteText(std::string(41, ' '));
   DrawRowBits(p);
+}
+
+void DrawBreakpointMark(Program& p, int address) {
+  const bool set = p.run.Breakpoints[address];
+  SetColors(p.console, set ? color::LightRed : color::White, p.editor.ScreenBackground);
+  p.console.MoveCursor(p.editor.GridLeft + layout::kBreakpointOffset, p.editor.GridTop + address);
+  p.console.WriteChar(set ? 254 : ' ');  // ■
+  SetColors(p.console, color::White, p.editor.ScreenBackground);
 }
 
 void DrawEmptyGrid(Program& p) {

@@ -14,5 +14,8 @@ void DrawCurrentRow(Program& p, bool highlighted);
 // Rewrites grid rows 8 to 23 as empty rows, white on ScreenBackground (the
 // right border of the grid is not rewritten).
 void DrawEmptyGrid(Program& p);
+// The breakpoint mark of an address (light red on ScreenBackground), or the
+// blank when it has none. Leaves the colours white on ScreenBackground.
+void DrawBreakpointMark(Program& p, int address);
 
 }  // namespace k1804

@@ -12,6 +12,7 @@
 
 #include "platform/host.h"
 #include "platform/key_queue.h"
+#include "platform/side_panel.h"
 #include "platform/text_screen.h"
 
 namespace k1804 {
@@ -26,11 +27,23 @@ struct TextWindow {
 class Console {
  public:
   explicit Console(Host* host = nullptr) : host_(host) {}
-  void AttachHost(Host* host) { host_ = host; }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  void AttachHost(Host* host) {
+    host_ = host;
+    if (host_ && side_.HasPainter()) host_->AttachSidePanel(&side_);
+  }
   Host* host() const { return host_; }
 
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }
+
+  // The panel beside the screen; giving it a painter offers it to the host.
+  SidePanel& side() { return side_; }
+  void SetSidePainter(SidePanel::Painter painter) {
+    side_.SetPainter(std::move(painter));
+    if (host_) host_->AttachSidePanel(&side_);
+  }
 
   // --- the console operations (positions 1-based, relative to the window) ---
   void SetTextWindow(int x1, int y1, int x2, int y2);
@@ -82,6 +95,7 @@ class Console {
 
   Host* host_;
   TextScreen screen_;
+  SidePanel side_;
   TextWindow window_;
   int cursorColumn_ = 1, cursorRow_ = 1;
   uint8_t attribute_ = 0x07;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/key_queue.h"
+#include "platform/side_panel.h"
 #include "platform/text_screen.h"
 
 namespace k1804 {
@@ -59,6 +60,9 @@ class Host {
   // The program has ended: put the user's surroundings back and leave the
   // last row of the final screen (the release notice) where the user sees it.
   virtual void EndSession(const TextScreen& finalScreen) { (void)finalScreen; }
+  // The panel beside the screen, for hosts that can show it; the pointer stays
+  // valid for the whole session.
+  virtual void AttachSidePanel(const SidePanel* panel) { (void)panel; }
 };
 
 }  // namespace k1804

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "program/file_state.h"
+#include "run/cycle_history.h"
 #include "run/simulation.h"
 #include "screen/main_screen_layout.h"
 #include "screen/windows.h"
@@ -43,6 +44,7 @@ struct Program : Simulation {
   Graphics graphics;
   // Off unless the entry turns it on: tests never write into the home.
   BackupStore backups;
+  CycleHistory history;  // the interactive run's cycles, for Shift-F6
 };
 
 }  // namespace k1804

@@ -30,6 +30,8 @@ void ResetMachineData(Simulation& s, bool fileNamed) {
   m.MicroCounter = m.ExternalAddress;
   ClearDataFields(m);
   s.run.RunStarted = false;
+  s.run.CyclesInRun = 0;
+  s.run.LastExecutedAddress = -1;
   ResetPathMarks(s.pathMarks, fileNamed);
 }
 
@@ -49,6 +51,8 @@ void ResetWholeMachine(Simulation& s) {
 
 void BeginRun(Simulation& s) {
   s.run.EditedSinceStart = false;
+  s.run.CyclesInRun = 0;
+  s.run.LastExecutedAddress = -1;
   s.run.RunStarted = true;
   s.machine.RunStartAddress = s.machine.ExternalAddress;
 }

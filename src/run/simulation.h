@@ -20,6 +20,11 @@ struct RunControl {
   bool DiagramMode = false;
   // The four switches of the external address, most significant first.
   std::array<uint8_t, 4> ExternalAddressBits{};
+  // Study aids: rows an automatic run stops before (Ctrl-F8), and what the
+  // study panel tells of the current run.
+  std::array<bool, kAddresses> Breakpoints{};
+  uint32_t CyclesInRun = 0;
+  int8_t LastExecutedAddress = -1;  // -1: none since the run started
 };
 
 struct Simulation {

@@ -26,6 +26,9 @@ struct Position {
 constexpr int kGridLeft = 13;
 constexpr int kGridTop = 8;
 constexpr int kMarkerOffset = -2;  // from GridLeft
+// The breakpoint mark stands in the blank second column of a grid line, left
+// of the address.
+constexpr int kBreakpointOffset = -11;  // from GridLeft: column 2
 
 constexpr Position kFileName{kGridLeft + 51, kGridTop - 5};           // (64, 3), 16 cells
 constexpr Position kRunMode{kGridLeft + 52, kGridTop - 2};            // (65, 6), 15 cells

@@ -21,6 +21,7 @@ void ShowFreshModeAndStartAddress(Program& p) {
 }  // namespace
 
 void ResetMachine(Program& p, bool full) {
+  p.history.Clear();  // a reset ends what Shift-F6 may take back
   if (full) {
     ResetWholeMachine(p);
     p.files.FileUnnamed = true;

@@ -33,16 +33,24 @@ bool StartAfresh(Program& p) {
   DrawMarker(p);
   if (p.run.DiagramMode) return true;
   // Wait for a function key: plain keys are swallowed one at a time; the first
-  // byte of an extended key leaves its scan code waiting.
-  do {
+  // byte of an extended key leaves its scan code waiting. Shift-F6 has no
+  // cycle to take back here: it beeps and the prompt stays.
+  bool extended = false;
+  for (;;) {
+    do {
+      p.editor.LastKey = p.console.ReadKey();
+    } while (!p.console.KeyPressed());
+    if (p.editor.LastKey != 0) break;
     p.editor.LastKey = p.console.ReadKey();
-  } while (!p.console.KeyPressed());
+    if (p.editor.LastKey != scan::ShiftF6) {
+      extended = true;
+      break;
+    }
+    p.console.Beep(100, 75);
+  }
   ShowCursor(p.console);
   WriteStatusLine(p, kBlankStatus);
-  if (p.editor.LastKey == 0) {
-    p.editor.LastKey = p.console.ReadKey();
-    if (p.editor.LastKey == scan::F6) return true;
-  }
+  if (extended && p.editor.LastKey == scan::F6) return true;
   p.run.RunStarted = false;
   return false;
 }
@@ -82,6 +90,15 @@ void StopAfterCycle(Program& p) {
   p.console.Beep(100, 30);
 }
 
+// Stopped before a row with a breakpoint: as after a step, with its own text.
+void StopAtBreakpoint(Program& p) {
+  p.machine.StopAddress = p.machine.MicroCounter;
+  ShowRunStatus(p);
+  WriteStatusLine(p, StatusBreakpointText());
+  DrawMarker(p);
+  p.console.Beep(100, 30);
+}
+
 }  // namespace
 
 std::string_view StatusStartText() {
@@ -94,6 +111,10 @@ std::string_view StatusFinishedText() {
 }
 std::string_view StatusInterruptedText() {
   static const std::string t = Cp866("Программа прервана. ");
+  return t;
+}
+std::string_view StatusBreakpointText() {
+  static const std::string t = Cp866("Точка останова.     ");
   return t;
 }
 std::string_view StatusEditingText() {
@@ -124,6 +145,13 @@ void RunMicroprogram(Program& p) {
     erasedMarker[row].At(p.console, p.editor.GridLeft - 2, p.editor.GridTop + static_cast<int>(row), "  ");
     if (erasedMarker[row].repeats()) erasedRows = static_cast<uint16_t>(erasedRows | (1u << row));
   };
+  // A breakpoint stops the run before its row, but never before the first
+  // cycle of an F6, so that F6 goes on from a breakpoint: no batch runs into
+  // a row that has one.
+  uint16_t breakpointRows = 0;
+  for (int a = 0; a < kAddresses; ++a)
+    if (p.run.Breakpoints[a]) breakpointRows = static_cast<uint16_t>(breakpointRows | (1u << a));
+  bool firstCycle = true;
   for (;;) {
     blankStatus.At(p.console, 58, 23, kBlankStatus);
     // Each cycle writes the blank status, polls the keyboard and erases the
@@ -131,18 +159,28 @@ void RunMicroprogram(Program& p) {
     // to find no key, the cycles go in one batch, the polls counted; only the
     // cursor shows them, and it goes where the last of them would leave it.
     if (automatic && blankStatus.repeats()) {
-      const CycleRun batch = RunCycles(m, p.pathMarks, p.store, p.console.QuietPolls(), erasedRows);
+      p.history.Record(p);
+      const CycleRun batch = RunCycles(m, p.pathMarks, p.store, p.console.QuietPolls(),
+                                       static_cast<uint16_t>(erasedRows & ~breakpointRows));
       if (batch.cycles > 0) {
         p.console.SkipQuietPolls(batch.cycles);
+        p.run.CyclesInRun += static_cast<uint32_t>(batch.cycles);
+        p.run.LastExecutedAddress = static_cast<int8_t>(batch.lastAddress);
         eraseMarker(batch.lastAddress);
         if (batch.pastEnd) return StopAfterCycle(p);
         blankStatus.At(p.console, 58, 23, kBlankStatus);
       }
     }
+    if (!firstCycle && m.MicroCounter < kAddresses && p.run.Breakpoints[m.MicroCounter])
+      return StopAtBreakpoint(p);
+    firstCycle = false;
+    p.history.Record(p);
+    const uint8_t address = m.MicroCounter;
     BeginCycle(m, p.pathMarks, p.store);
     if (p.console.KeyPressed()) {
       p.editor.LastKey = p.console.ReadKey();
       if (p.editor.LastKey == key::Esc) {
+        p.history.DiscardLast();  // the cycle was begun, not done
         WriteStatusLine(p, StatusInterruptedText());
         return;
       }
@@ -153,9 +191,23 @@ void RunMicroprogram(Program& p) {
     else
       EraseMarker(p);
     FinishCycle(m, p.pathMarks);
+    ++p.run.CyclesInRun;
+    p.run.LastExecutedAddress = static_cast<int8_t>(address);
     if (m.MicroCounter <= p.store.LastUsedAddress && automatic) continue;
     return StopAfterCycle(p);
   }
+}
+
+void StepBack(Program& p) {
+  const int markerRow = p.editor.GridTop + p.machine.MicroCounter;
+  if (!p.history.TakeBack(p)) {
+    p.console.Beep(100, 75);
+    return;
+  }
+  WriteAtCursor(p, MarkerColumn(p), markerRow, "  ");
+  ShowStatusPanels(p);
+  WriteStatusLine(p, kBlankStatus);
+  DrawMarker(p);
 }
 
 void ShowRunStatus(Program& p) {

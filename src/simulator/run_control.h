@@ -11,6 +11,7 @@ std::string_view StatusStartText();       // "  Начало программы 
 std::string_view StatusFinishedText();    // "Программа выполнена."
 std::string_view StatusInterruptedText(); // "Программа прервана. "
 std::string_view StatusEditingText();     // "Режим редактирования"
+std::string_view StatusBreakpointText();  // "Точка останова.     "
 
 // Caller: FindLastUsedRow returned true, colours white on ScreenBackground.
 void RunMicroprogram(Program& p);
@@ -21,5 +22,10 @@ void WriteStatusLine(Program& p, std::string_view text);
 // The current-address marker at the grid row of MicroCounter.
 void DrawMarker(Program& p);
 void EraseMarker(Program& p);
+
+// Shift-F6: takes back the last cycle of the current run and shows the
+// machine as it was before it; beeps when there is none. Caller: colours
+// white on ScreenBackground.
+void StepBack(Program& p);
 
 }  // namespace k1804

@@ -25,7 +25,7 @@ const std::map<std::string_view, uint8_t>& ExtendedKeyNames() {
       {"F9", scan::F9},     {"F10", scan::F10},   {"C-F1", scan::CtrlF1}, {"Up", scan::Up},
       {"Down", scan::Down}, {"Left", scan::Left}, {"Right", scan::Right}, {"Home", scan::Home},
       {"End", scan::End},   {"PgUp", scan::PgUp}, {"PgDn", scan::PgDn},   {"Ins", scan::Ins},
-      {"Del", scan::Del}};
+      {"Del", scan::Del},   {"S-F6", scan::ShiftF6}, {"C-F7", scan::CtrlF7}, {"C-F8", scan::CtrlF8}};
   return names;
 }
 

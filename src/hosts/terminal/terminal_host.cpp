@@ -383,12 +383,51 @@ bool TerminalHost::Differs(const TextScreen& screen) const {
          screen.cursorRow != shown_.cursorRow || screen.cursorVisible != shown_.cursorVisible;
 }
 
+bool TerminalHost::SideVisible() const {
+  return side_ && COLS >= kScreenColumns + kSidePanelColumns && !side_->toggled();
+}
+
+bool TerminalHost::DrawSide() {
+  if (!SideVisible()) {
+    if (!sideShownValid_) return false;
+    sideShownValid_ = false;  // hidden: give the room back
+    for (int row = 0; row < kScreenRows; ++row) {
+      wmove(stdscr, row, kScreenColumns);
+      wclrtoeol(stdscr);
+    }
+    return true;
+  }
+  const SideCells& cells = side_->Current();
+  if (sideShownValid_ && cells == sideShown_) return false;
+  std::array<cchar_t, kSidePanelColumns + 1> run{};
+  for (int row = 0; row < kScreenRows; ++row) {
+    if (sideShownValid_ && cells[row] == sideShown_[row]) continue;
+    for (int column = 0; column < kSidePanelColumns; ++column) {
+      const Cell& cell = cells[row][column];
+      const wchar_t text[2] = {glyphs_[cell.character], 0};
+      setcchar(&run[column], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute], nullptr);
+    }
+    run[kSidePanelColumns] = cchar_t{};
+    mvwadd_wchnstr(stdscr, row, kScreenColumns, run.data(), kSidePanelColumns);
+  }
+  sideShown_ = cells;
+  sideShownValid_ = true;
+  return true;
+}
+
 void TerminalHost::Draw(const TextScreen& screen) {
-  if (!Differs(screen)) return;
+  if (!Differs(screen)) {
+    if (DrawSide()) {
+      PlaceCursor(screen);
+      wrefresh(stdscr);
+    }
+    return;
+  }
   if (!shownValid_) {
     if (!cursorShapeOn_.empty()) WriteRaw(cursorShapeOn_);
     clearok(curscr, TRUE);
     erase();
+    sideShownValid_ = false;
   }
   // Each run of changed cells of a row in one call; the run ends with an
   // empty cell, as ncurses measures it.
@@ -414,6 +453,7 @@ void TerminalHost::Draw(const TextScreen& screen) {
   }
   shown_ = screen;
   shownValid_ = true;
+  DrawSide();
   PlaceCursor(screen);
   wrefresh(stdscr);
   lastDraw_ = Clock::now();
@@ -451,6 +491,7 @@ void TerminalHost::ShowSizeNotice() {
 void TerminalHost::OnResize() {
   tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
   shownValid_ = false;
+  sideShownValid_ = false;
   pictureValid_ = false;
   clearok(curscr, TRUE);
   erase();

@@ -50,6 +50,7 @@ class TerminalHost final : public Host {
   // time, the key test, the cursor) stays a few per cent.
   int PollInterval() const override { return 4 * host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
+  void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 
   ColourDepth colourDepth() const { return depth_; }
   PictureKind pictureKind() const { return picture_->kind(); }
@@ -65,6 +66,10 @@ class TerminalHost final : public Host {
   void DisarmRestoration();
   void Draw(const TextScreen& screen);
   bool Differs(const TextScreen& screen) const;
+  bool SideVisible() const;
+  // Draws the changed cells of the panel beside the screen (or blanks the
+  // room when it was shown and is not any more); true when it wrote.
+  bool DrawSide();
   void PlaceCursor(const TextScreen& screen);
   void ShowSizeNotice();
   void DrawPicture(const Framebuffer& frame);
@@ -99,6 +104,11 @@ class TerminalHost final : public Host {
   bool shownValid_ = false;
   int cursorState_ = -1;  // what curs_set was last told
   bool tooSmall_ = false;
+
+  // The study panel right of the 80 columns, when the terminal has 120.
+  const SidePanel* side_ = nullptr;
+  SideCells sideShown_{};
+  bool sideShownValid_ = false;
 
   bool graphics_ = false;
   const Framebuffer* frame_ = nullptr;
