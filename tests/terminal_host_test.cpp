@@ -2,6 +2,7 @@
 // pseudo-terminal, and the whole program under tmux.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <curses.h>
 #include <fcntl.h>
@@ -667,6 +668,9 @@ class TmuxSession {
     for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
     return names;
   }
+  void Resize(int columns, int rows) const {
+    Tmux("resize-window -t k -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
 
  private:
   static inline int counter_ = 0;
@@ -949,6 +953,93 @@ TEST(TerminalHostTmux, ASmallPaneShowsANoticeUntilItGrows) {
   tmux.SendKeys("F10");
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("before"), tmux.File("after"));
+}
+
+}  // namespace
+}  // namespace k1804
+
+namespace k1804 {
+namespace {
+
+// The part of each captured line right of the 80 columns.
+std::vector<std::string> PanelLines(const std::string& capture) {
+  std::vector<std::string> panel;
+  for (const std::string& line : Lines(capture)) {
+    // Columns, not bytes: the lines hold UTF-8.
+    size_t at = 0;
+    for (int column = 0; column < 80 && at < line.size(); ++column)
+      do ++at; while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
+    panel.push_back(at < line.size() ? line.substr(at) : "");
+  }
+  return panel;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// In a terminal of 120 columns the study panel stands right of the screen:
+// the cursor row in the words of `k1804 dis`, the cycles as `k1804 run`
+// counts them; narrower, it is gone, and it comes back.
+TEST(TerminalHostTmux, StudyPanelBesideTheScreenAt120Columns) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const std::string example = std::string(K1804_SOURCE_DIR) + "/examples/count_loop.k04";
+  TmuxSession tmux;
+  tmux.Put("count_loop.k04", ReadFile(example));
+  ASSERT_TRUE(tmux.Start());
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("Учебная панель"), std::string::npos) << "no room at 80 columns";
+  tmux.Resize(120, 40);
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("Учебная панель")) << tmux.Capture();
+  tmux.SendKeys("F3 DC DC DC DC DC count_loop Enter");
+  ASSERT_TRUE(tmux.WaitForText("ФАЙЛ: count_loop")) << tmux.Capture();
+
+  const std::vector<std::string> listing =
+      Lines(CommandOutput("'" K1804_BINARY "' dis '" + example + "'"));
+  ASSERT_GE(listing.size(), 6u);
+  for (int row = 0; row < 5; ++row) {
+    const std::string address = (row < 10 ? "0" : "") + std::to_string(row);
+    ASSERT_TRUE(tmux.WaitFor([&] { return PanelLines(tmux.Capture())[1].find("Строка " + address) != std::string::npos; }))
+        << tmux.Capture();
+    const std::vector<std::string> panel = PanelLines(tmux.Capture());
+    const std::string shown = panel[2] + " " + panel[3];
+    std::istringstream words(listing[1 + row].substr(listing[1 + row].find("IS=")));
+    for (std::string word; words >> word;) {
+      if (word.back() == '"' && word.front() != 'I') continue;  // the second half of IS="D 0"
+      EXPECT_NE(shown.find(word.substr(0, word.find(' '))), std::string::npos)
+          << "row " << row << ": " << word << " not in: " << shown;
+    }
+    tmux.SendKeys("Down");
+  }
+
+  const std::vector<std::string> run = Lines(CommandOutput("'" K1804_BINARY "' run '" + example + "'"));
+  ASSERT_FALSE(run.empty());
+  const std::string cycles = std::to_string(nlohmann::json::parse(run.back()).at("cycles").get<int>());
+  tmux.SendKeys("F6");
+  ASSERT_TRUE(tmux.WaitForText("Начало программы")) << tmux.Capture();
+  tmux.SendKeys("F6");
+  ASSERT_TRUE(tmux.WaitForText("Программа выполнена.")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitForText("Тактов: " + cycles)) << tmux.Capture();
+
+  tmux.Resize(100, 40);
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Учебная панель") == std::string::npos; }))
+      << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("Программа выполнена."), std::string::npos) << "the screen stays";
+  tmux.Resize(120, 40);
+  ASSERT_TRUE(tmux.WaitForText("Учебная панель")) << tmux.Capture();
+  tmux.SendKeys("C-F7");
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Учебная панель") == std::string::npos; }))
+      << "Ctrl-F7 hides it";
+  tmux.SendKeys("F10");
+  ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+  EXPECT_EQ(tmux.File("rc"), "0\n");
 }
 
 }  // namespace

@@ -252,6 +252,40 @@ TEST_F(WindowHostTest, DrawsCellsWithTheVgaFont) {
   EXPECT_EQ(PictureAt(8, 0), kBlack);  // the next cell: light grey on black, a space
 }
 
+// Ctrl-F7 shows the panel right of the screen: the picture grows to 960x400,
+// the window widens with it, and the 80x25 cells stay where they were.
+TEST_F(WindowHostTest, SidePanelWidensThePictureOnlyWhenToggledOn) {
+  SidePanel side;
+  side.SetPainter([](SideCells& cells) { cells[0][0] = {'7', 0x1E}; });  // yellow on blue
+  host_->AttachSidePanel(&side);
+  TextScreen screen;
+  screen.at(0, 0) = {'5', 0x4F};
+  screen.cursorVisible = false;
+  host_->ShowText(screen);
+  EXPECT_EQ(host_->pictureWidth(), 640) << "a window shows no panel until asked";
+  int width = 0, height = 0;
+  SDL_GetWindowSize(host_->window(), &width, &height);
+  const int scale = height / 480;
+
+  side.Toggle();
+  host_->ShowText(screen);
+  ASSERT_EQ(host_->pictureWidth(), 960);
+  ASSERT_EQ(host_->pictureHeight(), 400);
+  for (int line = 0; line < 16; ++line)
+    for (int x = 0; x < 8; ++x) {
+      const bool lit = (FontVGA16['7'][line] & (0x80 >> x)) != 0;
+      EXPECT_EQ(PictureAt(640 + x, line), lit ? kYellow : kBlue) << x << "," << line;
+      const bool lit5 = (FontVGA16['5'][line] & (0x80 >> x)) != 0;
+      EXPECT_EQ(PictureAt(x, line), lit5 ? kWhite : kRed);
+    }
+  SDL_GetWindowSize(host_->window(), &width, &height);
+  EXPECT_EQ(width, 960 * scale);
+
+  side.Toggle();
+  host_->ShowText(screen);
+  EXPECT_EQ(host_->pictureWidth(), 640);
+}
+
 TEST_F(WindowHostTest, CursorAndBlinkFollowTheirPhases) {
   TextScreen screen;
   screen.at(10, 5) = {' ', 0x1E};         // yellow on blue, the cursor's cell

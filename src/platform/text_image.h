@@ -2,8 +2,10 @@
 // The text screen as a picture: each cell drawn with the 8x16 font, as VGA
 // colour numbers, for the window host and the PNG dumps.
 #include <array>
+#include <vector>
 #include <cstdint>
 
+#include "platform/side_panel.h"
 #include "platform/text_screen.h"
 
 namespace k1804 {
@@ -27,5 +29,10 @@ struct TextRenderOptions {
 // underline on the two bottom lines of its cell in the cell's foreground.
 void RenderTextScreen(const TextScreen& screen, TextImage& image,
                       const TextRenderOptions& options = {});
+
+// The panel beside the screen drawn with the same font: 320x400 colour
+// indices, row by row.
+constexpr int kSideImageWidth = kSidePanelColumns * 8;
+std::vector<uint8_t> RenderSidePanel(const SideCells& cells, bool blinkingVisible = true);
 
 }  // namespace k1804

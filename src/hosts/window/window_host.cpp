@@ -131,7 +131,8 @@ bool WindowHost::Start(std::string& whyNot) {
   if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (renderer_)
     texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, kGraphicsWidth, kGraphicsHeight));
+                                     SDL_TEXTUREACCESS_STREAMING, kTextImageWidth + kSideImageWidth,
+                                     kGraphicsHeight));
   if (!texture_) {
     whyNot = SDL_GetError();
     return false;
@@ -217,6 +218,7 @@ bool WindowHost::NeedsRedraw() const {
   if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
       screen_->cursorColumn != drawnText_.cursorColumn || screen_->cursorRow != drawnText_.cursorRow)
     return true;
+  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_)) return true;
   return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
 }
 
@@ -230,24 +232,54 @@ void WindowHost::Compose() {
       drawnFrame_.pixels = frame_->pixels;
     }
   } else {
-    pictureWidth_ = kTextImageWidth;
-    pictureHeight_ = kTextImageHeight;
-    drawnCursorPhase_ = CursorPhase();
-    drawnBlinkPhase_ = BlinkPhase();
-    if (screen_) {
-      TextRenderOptions options;
-      options.drawCursor = drawnCursorPhase_;
-      options.blinkingVisible = drawnBlinkPhase_;
-      RenderTextScreen(*screen_, textImage_, options);
-      drawnText_ = *screen_;
-    } else {
-      textImage_.pixels.fill(0);
-    }
-    picture_.resize(textImage_.pixels.size());
-    std::transform(textImage_.pixels.begin(), textImage_.pixels.end(), picture_.begin(), Rgb);
+    ComposeText();
   }
   drawnGraphics_ = graphics_;
   drawnValid_ = true;
+  FitWindowToPicture();
+}
+
+void WindowHost::ComposeText() {
+  drawnSideShown_ = SideShown();
+  pictureWidth_ = kTextImageWidth + (drawnSideShown_ ? kSideImageWidth : 0);
+  pictureHeight_ = kTextImageHeight;
+  drawnCursorPhase_ = CursorPhase();
+  drawnBlinkPhase_ = BlinkPhase();
+  if (screen_) {
+    TextRenderOptions options;
+    options.drawCursor = drawnCursorPhase_;
+    options.blinkingVisible = drawnBlinkPhase_;
+    RenderTextScreen(*screen_, textImage_, options);
+    drawnText_ = *screen_;
+  } else {
+    textImage_.pixels.fill(0);
+  }
+  picture_.resize(static_cast<size_t>(pictureWidth_) * pictureHeight_);
+  std::vector<uint8_t> side;
+  if (drawnSideShown_) {
+    drawnSide_ = side_->Current();
+    side = RenderSidePanel(drawnSide_, drawnBlinkPhase_);
+  }
+  for (int y = 0; y < pictureHeight_; ++y) {
+    uint32_t* out = &picture_[static_cast<size_t>(y) * pictureWidth_];
+    const uint8_t* text = &textImage_.pixels[static_cast<size_t>(y) * kTextImageWidth];
+    std::transform(text, text + kTextImageWidth, out, Rgb);
+    if (drawnSideShown_) {
+      const uint8_t* panel = &side[static_cast<size_t>(y) * kSideImageWidth];
+      std::transform(panel, panel + kSideImageWidth, out + kTextImageWidth, Rgb);
+    }
+  }
+}
+
+// The window grows or shrinks with the panel, keeping its whole scale.
+void WindowHost::FitWindowToPicture() {
+  const int wanted = std::max(pictureWidth_, kGraphicsWidth);
+  if (graphics_ || wanted == windowPictureWidth_ || !window_) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_.get(), &width, &height);
+  const int scale = std::max(1, height / kGraphicsHeight);
+  SDL_SetWindowSize(window_.get(), wanted * scale, kGraphicsHeight * scale);
+  windowPictureWidth_ = wanted;
 }
 
 void WindowHost::Present() {

@@ -49,9 +49,12 @@ class WindowHost final : public Host {
   void Bell() override;
   int PollInterval() const override { return host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
+  // Ctrl-F7 shows the panel right of the text screen: the picture is then
+  // 960x400 and the window widens to keep its scale.
+  void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 
   // The picture last drawn (before scaling) as 0xRRGGBB, 640x400 in text
-  // mode, 640x480 in graphics mode.
+  // mode (960x400 with the study panel), 640x480 in graphics mode.
   const std::vector<uint32_t>& picture() const { return picture_; }
   int pictureWidth() const { return pictureWidth_; }
   int pictureHeight() const { return pictureHeight_; }
@@ -80,6 +83,9 @@ class WindowHost final : public Host {
   void Compose();
   void Present();
   int MillisecondsToNextPhase() const;
+  bool SideShown() const { return side_ && side_->toggled(); }
+  void ComposeText();
+  void FitWindowToPicture();
 
   SdlLibrary sdl_;  // first, so that SDL_Quit comes after the rest is freed
   SdlWindow window_;
@@ -104,6 +110,11 @@ class WindowHost final : public Host {
   bool frozen_ = false;
   bool frozenCursor_ = true;
   bool frozenBlink_ = true;
+
+  const SidePanel* side_ = nullptr;
+  SideCells drawnSide_{};
+  bool drawnSideShown_ = false;
+  int windowPictureWidth_ = kGraphicsWidth;  // the width the window was sized for
 
   TextImage textImage_;
   std::vector<uint32_t> picture_;

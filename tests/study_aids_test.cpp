@@ -1,0 +1,265 @@
+// The study aids through the whole program: Shift-F6 takes back a cycle,
+// Ctrl-F8 sets breakpoints that an automatic run stops before, and the study
+// panel tells the same as the listing and the batch run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/listing.h"
+#include "run/batch_run.h"
+#include "run/cycle_history.h"
+#include "script_screen.h"
+#include "study/study_panel.h"
+
+namespace k1804 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The examples are opened with F3 from their own folder.
+class InExamples {
+ public:
+  InExamples() : saved_(fs::current_path()) { fs::current_path(fs::path(K1804_SOURCE_DIR) / "examples"); }
+  ~InExamples() { fs::current_path(saved_); }
+  InExamples(const InExamples&) = delete;
+  InExamples& operator=(const InExamples&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
+std::string Open(const std::string& name) { return "F3 Del Del Del Del Del \"" + name + "\" Enter "; }
+
+std::string Repeat(const std::string& key, int times) {
+  std::string keys;
+  for (int i = 0; i < times; ++i) keys += key + " ";
+  return keys;
+}
+
+// Every field of the machine, as a trace line holds them.
+std::string MachineText(const ScriptSession& s) {
+  std::string line;
+  AppendTraceLine(line, 0, 0, *s.program);
+  return line + " MicroCounter=" + std::to_string(s.program->machine.MicroCounter) +
+         " StopAddress=" + std::to_string(s.program->machine.StopAddress) +
+         " RunStarted=" + std::to_string(s.program->run.RunStarted) +
+         " cycles=" + std::to_string(s.program->run.CyclesInRun);
+}
+
+// The six panels and the marker column of the sixteen grid rows.
+std::string PanelsAndMarker(const ScriptSession& s) {
+  std::string text;
+  for (int row = 12; row <= 17; ++row) text += Text(s, 58, row, 4) + "|";
+  for (int address = 0; address < 16; ++address) text += Text(s, 11, 8 + address, 2);
+  return text;
+}
+
+std::string StatusLine(const ScriptSession& s) { return Text(s, 58, 23, 20); }
+
+std::string Beeps(const ScriptSession& s) {
+  const std::string dump = s.Dump();
+  const size_t at = dump.find("\nbeeps");
+  return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+}
+
+struct StepBackCase {
+  const char* example;
+  int steps;  // N: then Shift-F6 must leave what N - 1 steps leave
+};
+
+class StepBack : public ::testing::TestWithParam<StepBackCase> {};
+
+// In step mode the first F6 shows the start, each further F6 is one cycle.
+TEST_P(StepBack, TakesBackExactlyTheLastCycle) {
+  const InExamples here;
+  const StepBackCase c = GetParam();
+  const std::string start = Open(c.example) + "F5 F6 ";
+  ScriptSession back = AfterHelp(start + Repeat("F6", c.steps) + "S-F6");
+  ScriptSession before = AfterHelp(start + Repeat("F6", c.steps - 1));
+  EXPECT_EQ(MachineText(back), MachineText(before));
+  EXPECT_EQ(PanelsAndMarker(back), PanelsAndMarker(before));
+  EXPECT_EQ(StatusLine(back), std::string(20, ' ')) << "blank, as during a step";
+  // And the run goes on from there as it would have.
+  ScriptSession again = AfterHelp(start + Repeat("F6", c.steps) + "S-F6 F6");
+  ScriptSession straight = AfterHelp(start + Repeat("F6", c.steps));
+  EXPECT_EQ(MachineText(again), MachineText(straight));
+}
+
+// Pushes and a loop (count_loop), calls and returns (subroutine), shifts
+// through Q, the status latch, the carry; the last step of each one finishes
+// its run, so Shift-F6 also takes back the end of a run.
+INSTANTIATE_TEST_SUITE_P(
+    Examples, StepBack,
+    ::testing::Values(StepBackCase{"count_loop", 2}, StepBackCase{"count_loop", 9},
+                      StepBackCase{"count_loop", 17}, StepBackCase{"subroutine", 3},
+                      StepBackCase{"subroutine", 6}, StepBackCase{"subroutine", 8},
+                      StepBackCase{"shift_through_q", 3}, StepBackCase{"shift_through_q", 5},
+                      StepBackCase{"status_latch", 4}, StepBackCase{"add_with_carry", 7}),
+    [](const auto& info) {
+      return std::string(info.param.example) + "_" + std::to_string(info.param.steps);
+    });
+
+TEST(StepBack, SeveralInARowAndAfterAnAutomaticRun) {
+  const InExamples here;
+  ScriptSession back = AfterHelp(Open("count_loop") + "F6 F6 S-F6 S-F6 S-F6");
+  ScriptSession before = AfterHelp(Open("count_loop") + "F5 F6 " + Repeat("F6", 14));
+  // An automatic run sets StopAddress only where it stops, a step at every
+  // cycle; all else is the same.
+  back.program->machine.StopAddress = before.program->machine.StopAddress;
+  EXPECT_EQ(MachineText(back), MachineText(before));
+  EXPECT_EQ(PanelsAndMarker(back), PanelsAndMarker(before));
+}
+
+TEST(StepBack, BeepsWhenThereIsNothingToTakeBack) {
+  const InExamples here;
+  // At the start prompt: a beep, the prompt stays, and F6 still runs.
+  ScriptSession s = AfterHelp(Open("count_loop") + "F6 S-F6");
+  EXPECT_EQ(Beeps(s), "beeps 100/75");
+  EXPECT_EQ(StatusLine(s), "  Начало программы  ");
+  s = AfterHelp(Open("count_loop") + "F6 S-F6 F6");
+  EXPECT_EQ(StatusLine(s), "Программа выполнена.");
+  // Before any run, after a store, after the data reset.
+  for (const std::string& keys : {Open("count_loop") + "S-F6", Open("count_loop") + "F6 F6 Enter S-F6",
+                                  Open("count_loop") + "F6 F6 F4 S-F6"}) {
+    ScriptSession without = AfterHelp(keys.substr(0, keys.size() - 5));
+    ScriptSession with = AfterHelp(keys);
+    EXPECT_EQ(Beeps(with), Beeps(without) + " 100/75") << keys;
+    EXPECT_EQ(MachineText(with), MachineText(without)) << keys;
+  }
+}
+
+TEST(StepBack, AnInterruptedCycleIsNotOneToTakeBack) {
+  // Row 0 jumps to itself (CA=J, BR=0): a run that only Esc ends. The bits
+  // are typed from cell 31 leftwards.
+  const std::string loop = Repeat("0", 24) + "1 0 0 0 0 0 0 0 Enter ";
+  ScriptSession s = AfterHelp(loop + "F6 F6 Idle:500 Esc S-F6");
+  ASSERT_EQ(StatusLine(s), std::string(20, ' '));
+  ASSERT_GT(s.program->run.CyclesInRun, 0u);
+  EXPECT_EQ(s.program->history.size(), s.program->run.CyclesInRun)
+      << "one whole cycle taken back, the half-done one forgotten";
+}
+
+// The ring keeps the newest cycles: 10000 back, then the oldest go.
+TEST(CycleHistory, KeepsTheNewestTenThousand) {
+  Simulation s;
+  CycleHistory history;
+  for (uint32_t cycle = 0; cycle < CycleHistory::kCapacity + 5; ++cycle) {
+    s.run.CyclesInRun = cycle;
+    history.Record(s);
+  }
+  EXPECT_EQ(history.size(), CycleHistory::kCapacity);
+  ASSERT_TRUE(history.TakeBack(s));
+  EXPECT_EQ(s.run.CyclesInRun, CycleHistory::kCapacity + 4);
+  while (history.TakeBack(s)) {
+  }
+  EXPECT_EQ(s.run.CyclesInRun, 5u) << "the five oldest were given up";
+  EXPECT_FALSE(history.TakeBack(s));
+}
+
+std::string MarkAt(const ScriptSession& s, int address) { return Text(s, 2, 8 + address, 1); }
+
+TEST(Breakpoints, MarkTheRowAndStopTheAutomaticRunBeforeIt) {
+  const InExamples here;
+  const std::string three = Open("count_loop") + "Down Down Down C-F8 ";
+  ScriptSession s = AfterHelp(three);
+  EXPECT_EQ(MarkAt(s, 3), "■");
+  EXPECT_EQ(Attr(s, 2, 11), 0x2C) << "light red on the grid's green";
+  s = AfterHelp(three + "F6 F6");
+  EXPECT_EQ(StatusLine(s), "Точка останова.     ");
+  EXPECT_EQ(s.program->machine.MicroCounter, 3);
+  EXPECT_EQ(s.program->run.CyclesInRun, 3u) << "rows 0, 1, 2; row 3 not executed";
+  EXPECT_EQ(Text(s, 11, 11, 2), "═►");
+  EXPECT_EQ(Text(s, 58, 12, 4), "0011") << "the panels as after a step";
+  // F6 goes on from the breakpoint and stops there at the next pass.
+  s = AfterHelp(three + "F6 F6 F6");
+  EXPECT_EQ(StatusLine(s), "Точка останова.     ");
+  EXPECT_EQ(s.program->run.CyclesInRun, 6u);
+  // Ctrl-F8 again clears it: the run goes to its end.
+  s = AfterHelp(three + "C-F8 F6 F6");
+  EXPECT_EQ(MarkAt(s, 3), " ");
+  EXPECT_EQ(StatusLine(s), "Программа выполнена.");
+}
+
+TEST(Breakpoints, NeverBeforeTheFirstCycleNorOnARowNotReached) {
+  const InExamples here;
+  ScriptSession plain = AfterHelp(Open("count_loop") + "F6 F6");
+  for (const std::string& marks : {std::string("C-F8 "), std::string("PgDn C-F8 PgUp ")}) {
+    ScriptSession s = AfterHelp(Open("count_loop") + marks + "F6 F6");
+    EXPECT_EQ(MachineText(s), MachineText(plain)) << marks;
+    EXPECT_EQ(StatusLine(s), "Программа выполнена.") << marks;
+  }
+}
+
+TEST(Breakpoints, KeptByTheDataResetDroppedByOpenAndClear) {
+  const InExamples here;
+  const std::string marked = Open("count_loop") + "Down C-F8 ";
+  EXPECT_EQ(MarkAt(AfterHelp(marked + "F4"), 1), "■");
+  EXPECT_TRUE(AfterHelp(marked + "F6 F6").program->run.Breakpoints[1]) << "runs keep them";
+  ScriptSession reopened = AfterHelp(marked + Open("count_loop"));
+  EXPECT_EQ(MarkAt(reopened, 1), " ");
+  EXPECT_FALSE(reopened.program->run.Breakpoints[1]);
+  ScriptSession cleared = AfterHelp(marked + "F9 Down Down Down Enter");
+  EXPECT_EQ(MarkAt(cleared, 1), " ");
+  EXPECT_FALSE(cleared.program->run.Breakpoints[1]);
+}
+
+// The panel's cells as text, row by row.
+std::vector<std::string> PanelRows(const Program& p) {
+  SideCells cells{};
+  PaintStudyPanel(p, cells);
+  std::vector<std::string> rows;
+  for (const auto& row : cells) {
+    std::string text;
+    for (const Cell& cell : row) text += static_cast<char>(cell.character);
+    rows.push_back(Cp866ToUtf8(text));
+  }
+  return rows;
+}
+
+TEST(StudyPanel, TellsTheCursorRowTheRunAndTheMachine) {
+  const InExamples here;
+  ScriptSession s = AfterHelp(Open("subroutine") + "Down F6 F6");
+  const std::vector<std::string> rows = PanelRows(*s.program);
+  EXPECT_NE(rows[PanelCursorRow].find("Строка 01"), std::string::npos);
+  std::string words;
+  for (const FieldText& f : FieldTexts(s.program->store.ControlStore[1])) words += f.text + " ";
+  const std::string shown = rows[PanelCursorRow + 1] + rows[PanelCursorRow + 2];
+  for (const FieldText& f : FieldTexts(s.program->store.ControlStore[1]))
+    EXPECT_NE(shown.find(f.text), std::string::npos) << f.text;
+  EXPECT_NE(rows[PanelExecutedRow].find("Выполнена строка 03"), std::string::npos) << rows[PanelExecutedRow];
+  EXPECT_NE(rows[PanelCycles].find("Тактов: 8"), std::string::npos);
+  EXPECT_NE(rows[PanelRegisters].find("R1  1100"), std::string::npos) << rows[PanelRegisters];
+  EXPECT_NE(rows[PanelStackPointer].find("3"), std::string::npos);
+  EXPECT_NE(rows[PanelBreakpoints].find("нет"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 3].find("Shift-F6"), std::string::npos);
+}
+
+TEST(StudyPanel, MarksTheDigitsNotYetStored) {
+  const InExamples here;
+  // Row 0 of count_loop holds D=5; its lowest bit (cell 31, under the
+  // cursor) is 1, so typing 1 changes nothing and 0 makes D=4.
+  EXPECT_EQ(PanelRows(*AfterHelp(Open("count_loop") + "1").program)[PanelCursorRow].find("не записано"),
+            std::string::npos);
+  ScriptSession s = AfterHelp(Open("count_loop") + "0");
+  SideCells cells{};
+  PaintStudyPanel(*s.program, cells);
+  const std::vector<std::string> rows = PanelRows(*s.program);
+  EXPECT_NE(rows[PanelCursorRow].find("не записано"), std::string::npos) << rows[PanelCursorRow];
+  // The colour of the first cell of a field's text on the two rows.
+  const auto colourOf = [&](const std::string& field) {
+    for (int row = PanelCursorRow + 1; row <= PanelCursorRow + 2; ++row) {
+      std::string text;
+      for (const Cell& cell : cells[row]) text += static_cast<char>(cell.character);
+      const size_t at = text.find(field);
+      if (at != std::string::npos) return cells[row][at].attribute & 0x0F;
+    }
+    return -1;
+  };
+  EXPECT_EQ(colourOf("D=4"), 12) << "light red: not yet stored";
+  EXPECT_EQ(colourOf("CA=CONT"), 15) << "white: as stored";
+}
+
+}  // namespace
+}  // namespace k1804
