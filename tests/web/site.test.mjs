@@ -207,6 +207,31 @@ describe('the page', () => {
   });
 });
 
+describe('the study aids on the page', () => {
+  test('Ctrl-F7 widens the canvas to 960x400 with the panel, and narrows it again', async () => {
+    const { context, page } = await firstVisit();
+    await press(page, 'Space');
+    await mainScreen(page);
+    const size = () => page.evaluate(() => [document.getElementById('screen').width,
+                                             document.getElementById('screen').height]);
+    assert.deepEqual(await size(), [640, 400]);
+    await page.click('#keys button[data-key="F7"][data-mods="2"]');
+    await page.waitForFunction(() => document.getElementById('screen').width === 960);
+    assert.deepEqual(await size(), [960, 400]);
+    // The panel is drawn in the screen's green, with its yellow labels.
+    const panel = await page.evaluate(() => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(640, 0, 320, 400).data;
+      const seen = new Set();
+      for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+      return [...seen];
+    });
+    assert.ok(panel.includes(0x00aa00) && panel.includes(0xffff55), panel.map((c) => c.toString(16)).join(' '));
+    await page.click('#keys button[data-key="F7"][data-mods="2"]');
+    await page.waitForFunction(() => document.getElementById('screen').width === 640);
+    await context.close();
+  });
+});
+
 describe('the folder in the browser', () => {
   test('holds the examples and the labs\' tasks on the first visit, never the solutions', async () => {
     const { context, page } = await firstVisit();

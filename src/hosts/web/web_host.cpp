@@ -50,7 +50,7 @@ namespace k1804 {
 
 WebHost::WebHost() {
   constexpr size_t graphics = static_cast<size_t>(kGraphicsWidth) * kGraphicsHeight;
-  constexpr size_t text = static_cast<size_t>(kTextImageWidth) * kTextImageHeight;
+  constexpr size_t text = static_cast<size_t>(kTextImageWidth + kSideImageWidth) * kTextImageHeight;
   rgba_.assign(std::max(graphics, text), 0);
 }
 
@@ -69,6 +69,7 @@ bool WebHost::NeedsRedraw() const {
   if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
       screen_->cursorColumn != drawnText_.cursorColumn || screen_->cursorRow != drawnText_.cursorRow)
     return true;
+  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_)) return true;
   return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
 }
 
@@ -94,8 +95,23 @@ void WebHost::Redraw() {
     } else {
       textImage_.pixels.fill(0);
     }
-    std::transform(textImage_.pixels.begin(), textImage_.pixels.end(), rgba_.begin(),
-                   [](uint8_t colour) { return kCanvasPalette[colour & 15]; });
+    drawnSideShown_ = SideShown();
+    std::vector<uint8_t> side;
+    if (drawnSideShown_) {
+      drawnSide_ = side_->Current();
+      side = RenderSidePanel(drawnSide_, drawnBlinkPhase_);
+      width += kSideImageWidth;
+    }
+    const auto toCanvas = [](uint8_t colour) { return kCanvasPalette[colour & 15]; };
+    for (int y = 0; y < height; ++y) {
+      uint32_t* out = &rgba_[static_cast<size_t>(y) * width];
+      const uint8_t* text = &textImage_.pixels[static_cast<size_t>(y) * kTextImageWidth];
+      std::transform(text, text + kTextImageWidth, out, toCanvas);
+      if (drawnSideShown_) {
+        const uint8_t* panel = &side[static_cast<size_t>(y) * kSideImageWidth];
+        std::transform(panel, panel + kSideImageWidth, out + kTextImageWidth, toCanvas);
+      }
+    }
   }
   drawnGraphics_ = graphics_;
   drawnValid_ = true;

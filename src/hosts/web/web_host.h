@@ -24,6 +24,8 @@ class WebHost final : public Host {
   void Bell() override;
   int PollInterval() const override { return host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
+  // Ctrl-F7 shows the study panel right of the text screen: 960x400.
+  void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 
   // Keys that the page delivered and the program has not taken yet.
   KeyQueue& inbox() { return inbox_; }
@@ -41,6 +43,7 @@ class WebHost final : public Host {
   bool NeedsRedraw() const;
   void Redraw();
   void TakeKeys(KeyQueue& keys);
+  bool SideShown() const { return side_ && side_->toggled(); }
 
   bool graphics_ = false;
   const TextScreen* screen_ = nullptr;
@@ -53,6 +56,10 @@ class WebHost final : public Host {
   bool drawnCursorPhase_ = false;
   bool drawnBlinkPhase_ = false;
   bool drawnValid_ = false;
+
+  const SidePanel* side_ = nullptr;
+  SideCells drawnSide_{};
+  bool drawnSideShown_ = false;
 
   TextImage textImage_;
   std::vector<uint32_t> rgba_;  // the canvas's pixels, R G B A bytes
