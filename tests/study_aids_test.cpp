@@ -12,6 +12,8 @@
 #include "run/cycle_history.h"
 #include "script_screen.h"
 #include "study/study_panel.h"
+#include "machine/cycle.h"
+#include "machine/microinstruction.h"
 
 namespace k1804 {
 namespace {
@@ -131,31 +133,71 @@ TEST(StepBack, BeepsWhenThereIsNothingToTakeBack) {
 }
 
 TEST(StepBack, AnInterruptedCycleIsNotOneToTakeBack) {
-  // Row 0 jumps to itself (CA=J, BR=0): a run that only Esc ends. The bits
-  // are typed from cell 31 leftwards.
-  const std::string loop = Repeat("0", 24) + "1 0 0 0 0 0 0 0 Enter ";
-  ScriptSession s = AfterHelp(loop + "F6 F6 Idle:500 Esc S-F6");
+  // Row 0 jumps to itself (CA=J, BR=0) and counts in R0: a run that only Esc
+  // ends. The bits are typed from cell 31 leftwards.
+  //                      BR   CA   M1ID M0IS C0IF A    B    D
+  const std::string bits = "0000 0001 0011 0011 1000 0000 0000 0000";
+  std::string loop;
+  for (size_t i = bits.size(); i-- > 0;)
+    if (bits[i] != ' ') loop += std::string(1, bits[i]) + " ";
+  loop += "Enter ";
+  ScriptSession s = AfterHelp(loop + "F6 F6 Idle:2000 Esc S-F6");
   ASSERT_EQ(StatusLine(s), std::string(20, ' '));
-  ASSERT_GT(s.program->run.CyclesInRun, 0u);
-  EXPECT_EQ(s.program->history.size(), s.program->run.CyclesInRun)
-      << "one whole cycle taken back, the half-done one forgotten";
+  const uint32_t cycles = s.program->run.CyclesInRun;
+  ASSERT_GT(cycles, 64u) << "batches were made";
+  // The same number of single steps, from the start.
+  ScriptSession steps = AfterHelp(loop + "F5 F6 " + Repeat("F6", static_cast<int>(cycles)));
+  steps.program->machine.StopAddress = s.program->machine.StopAddress;
+  EXPECT_EQ(MachineText(s), MachineText(steps)) << "the half-done cycle and the last whole one taken back";
 }
 
-// The ring keeps the newest cycles: 10000 back, then the oldest go.
-TEST(CycleHistory, KeepsTheNewestTenThousand) {
-  Simulation s;
-  CycleHistory history;
-  for (uint32_t cycle = 0; cycle < CycleHistory::kCapacity + 5; ++cycle) {
-    s.run.CyclesInRun = cycle;
-    history.Record(s);
+// The state after each cycle of a run that counts for ever, as the batch
+// run writes it.
+std::vector<std::string> StatesOfALoop(Simulation& s, int cycles) {
+  EncodeField(s.store.ControlStore[0], FieldCA, 1);  // J 0
+  EncodeField(s.store.ControlStore[0], FieldIS, 3);  // 0, B
+  EncodeField(s.store.ControlStore[0], FieldID, 3);  // RB=F
+  EncodeField(s.store.ControlStore[0], FieldC0, 1);  // + 1
+  FindLastUsedRow(s.store);
+  std::vector<std::string> states;
+  Simulation copy = s;
+  for (int k = 0; k <= cycles; ++k) {
+    std::string line;
+    AppendTraceLine(line, 0, 0, copy);
+    states.push_back(line);
+    RunCycles(copy.machine, copy.pathMarks, copy.store, 1);
   }
-  EXPECT_EQ(history.size(), CycleHistory::kCapacity);
-  ASSERT_TRUE(history.TakeBack(s));
-  EXPECT_EQ(s.run.CyclesInRun, CycleHistory::kCapacity + 4);
-  while (history.TakeBack(s)) {
+  return states;
+}
+
+// Checkpoints every cycle: the newest ten thousand are kept. Checkpoints
+// every 50 cycles: the cycles between are made again.
+TEST(CycleHistory, TakesBackToEveryEarlierCycleItReaches) {
+  for (const int every : {1, 50}) {
+    Simulation s;
+    const int cycles = every == 1 ? static_cast<int>(CycleHistory::kCapacity) + 5 : 1000;
+    const std::vector<std::string> states = StatesOfALoop(s, cycles);
+    CycleHistory history;
+    for (int k = 0; k < cycles; ++k) {
+      if (k % every == 0) history.Record(s);
+      RunCycles(s.machine, s.pathMarks, s.store, 1);
+      ++s.run.CyclesInRun;
+    }
+    const int reachable = every == 1 ? static_cast<int>(CycleHistory::kCapacity) : cycles;
+    for (int k = cycles - 1; k >= cycles - reachable; --k) {
+      ASSERT_TRUE(history.TakeBack(s)) << "every " << every << ", back to cycle " << k;
+      ASSERT_EQ(s.run.CyclesInRun, static_cast<uint32_t>(k));
+      std::string line;
+      AppendTraceLine(line, 0, 0, s);
+      ASSERT_EQ(line, states[k]) << "every " << every << ", cycle " << k;
+    }
+    const std::string before = states[cycles - reachable];
+    EXPECT_FALSE(history.TakeBack(s)) << "nothing reaches further back";
+    std::string line;
+    AppendTraceLine(line, 0, 0, s);
+    EXPECT_EQ(line, before) << "a refused take-back changes nothing";
+    EXPECT_LE(history.BytesHeld(), 1'000'000u);
   }
-  EXPECT_EQ(s.run.CyclesInRun, 5u) << "the five oldest were given up";
-  EXPECT_FALSE(history.TakeBack(s));
 }
 
 std::string MarkAt(const ScriptSession& s, int address) { return Text(s, 2, 8 + address, 1); }
