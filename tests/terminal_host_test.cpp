@@ -522,6 +522,39 @@ TEST_F(TerminalHostTest, AutoInAPlainTerminalDrawsTheDiagramAsText) {
   host_->LeaveGraphics();
 }
 
+// With 60 rows the text takes the pictures' own layout: the frame's top on
+// row 2 and the key line on row 60 (1-based), centred in a wider terminal.
+TEST(TerminalHostText, SixtyRowsGiveThePicturesOwnLayout) {
+  PseudoTerminal pty(100, 60);
+  ASSERT_TRUE(pty.ok());
+  TerminalHost::Options options;
+  options.inputFd = options.outputFd = pty.slave();
+  options.terminalType = "xterm-256color";
+  options.handleSignals = false;
+  options.picture = PictureChoice::Text;
+  std::string whyNot;
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(options, whyNot);
+  ASSERT_NE(host, nullptr) << whyNot;
+  pty.Output();
+  Program p;
+  DrawSequencerDiagram(p);
+  ShowSequencerValues(p);
+  ShowSequencerPaths(p);
+  ASSERT_TRUE(host->EnterGraphics());
+  // 60 rows are more than the pseudo-terminal holds: read while it writes.
+  std::string out;
+  std::thread reader([&] { out = pty.Output(); });
+  host->ShowGraphics(p.graphics.frame());
+  reader.join();
+  EXPECT_NE(out.find("инкрементор"), std::string::npos);
+  const size_t lastRow = out.find("\x1b[60;");
+  ASSERT_NE(lastRow, std::string::npos) << "the key line's row";
+  EXPECT_NE(out.find("Space", lastRow), std::string::npos);
+  EXPECT_NE(out.find("\x1b[2;11H"), std::string::npos) << "the frame's top row";
+  host->LeaveGraphics();
+  host->EndSession(TextScreen{});
+}
+
 TEST_F(TerminalHostTest, EndSessionRestoresTheModesAndLeavesTheNotice) {
   const TextScreen screen = MainScreen();
   host_->ShowText(screen);
