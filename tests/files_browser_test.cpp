@@ -144,7 +144,7 @@ struct Browse {
   bool finished = false;
   void Run(const char* searchPath, const char* keys) {
     s.p.files.SearchPath = searchPath;
-    finished = s.Run(keys, [&](Program& p) { cancelled = BrowseDirectory(p); });
+    finished = s.Run(keys, [&](Program& p) { cancelled = BrowseDirectory(p) == BrowseOutcome::Cancelled; });
   }
   const TextScreen& Before(size_t key) const { return ScreenBeforeKey(s.host, key); }
   std::string Base() const { return Cp866NameFromDisk(s.dir.path().string()); }

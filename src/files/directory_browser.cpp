@@ -120,7 +120,7 @@ class WholeNameRow {
   std::vector<Cell> saved_;
 };
 
-ListResult ShowEntryList(Program& p, const EntryList& entries, bool& relist) {
+ListResult ShowEntryList(Program& p, const EntryList& entries) {
   Console& console = p.console;
   SetColors(console, color::White, color::LightGreen);
   const int maxC = console.window().maxColumn, maxR = console.window().maxRow;
@@ -157,10 +157,8 @@ ListResult ShowEntryList(Program& p, const EntryList& entries, bool& relist) {
       CloseWindow(console, p.windowSlots[2]);
       if (IsDirectory(entry)) {
         EnterDirectory(p, entry);
-        relist = false;
         return ListResult::DirectoryEntered;
       }
-      relist = true;
       return ListResult::FileChosen;
     }
     bool rewritten = false;
@@ -327,13 +325,13 @@ std::string ListTitle(const std::string& searchPath) {
   return searchPath.substr(0, 3) + "..." + searchPath.substr(searchPath.size() - 29);
 }
 
-bool BrowseDirectory(Program& p) {
-  bool relist = true;
+BrowseOutcome BrowseDirectory(Program& p) {
   HideCursor(p.console);
+  PrepareSearchPath(p);
   EntryList entries;
+  ListResult result = ListResult::DirectoryEntered;
   do {
     entries.clear();
-    if (relist) PrepareSearchPath(p);
     std::string& path = p.files.SearchPath;
     ReadDirectory(p.files.dos, path, entries);
     const bool fallback = entries.empty();
@@ -347,15 +345,10 @@ bool BrowseDirectory(Program& p) {
     SortEntries(entries);
     DirectoriesFirst(entries);
     if (fallback) KeepDirectoriesOnly(entries);
-    if (ShowEntryList(p, entries, relist) == ListResult::Cancelled) {
-      entries.clear();
-      ShowCursor(p.console);
-      return true;
-    }
-  } while (!relist);
-  entries.clear();
+    result = ShowEntryList(p, entries);
+  } while (result == ListResult::DirectoryEntered);  // a directory entered: its list next
   ShowCursor(p.console);
-  return false;
+  return result == ListResult::Cancelled ? BrowseOutcome::Cancelled : BrowseOutcome::FileChosen;
 }
 
 }  // namespace k1804

@@ -43,8 +43,9 @@ void ReadDirectory(DosFileServices& dos, const std::string& searchPath, EntryLis
 // The list window's title: searchPath, shortened to 35 characters.
 std::string ListTitle(const std::string& searchPath);
 
-// true: cancelled. false: FileMask holds the chosen file's name and
-// SearchPath the pattern in its directory.
-bool BrowseDirectory(Program& p);
+// FileChosen: FileMask holds the chosen file's name and SearchPath the
+// pattern in its directory.
+enum class BrowseOutcome { FileChosen, Cancelled };
+BrowseOutcome BrowseDirectory(Program& p);
 
 }  // namespace k1804

@@ -54,7 +54,7 @@ class ScrollingView {
 
 }  // namespace
 
-bool EditLine(Program& p, int maxLength) {
+LineOutcome EditLine(Program& p, int maxLength) {
   Console& console = p.console;
   std::string& text = p.files.FileMask;
   bool& insertMode = p.files.InsertMode;
@@ -74,8 +74,8 @@ bool EditLine(Program& p, int maxLength) {
   size_t pos = 0;
   for (;;) {
     const uint8_t key = console.ReadKey();
-    if (key == key::Enter) return false;
-    if (key == key::Esc) return true;
+    if (key == key::Enter) return LineOutcome::Entered;
+    if (key == key::Esc) return LineOutcome::Cancelled;
     if (key == key::Backspace || key == 127) {
       if (pos > 0) {
         const size_t oldLength = text.size();

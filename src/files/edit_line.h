@@ -5,9 +5,10 @@
 namespace k1804 {
 
 // Edits FileMask in place at the cursor, in a field of maxLength (1 to 35)
-// columns; true when the entry was cancelled with Esc. FileMask holds the
+// columns, until Enter (Entered) or Esc (Cancelled). FileMask holds the
 // edited text either way. A text longer than the field stays whole and
 // scrolls in it.
-bool EditLine(Program& p, int maxLength);
+enum class LineOutcome { Entered, Cancelled };
+LineOutcome EditLine(Program& p, int maxLength);
 
 }  // namespace k1804

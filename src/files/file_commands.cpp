@@ -129,7 +129,7 @@ void SaveAsDialog(Program& p) {
     console.MoveCursor(13, 2);
     console.WriteText(std::string(kFileMaskLength, ' '));
     console.MoveCursor(13, 2);
-    if (EditLine(p, kFileMaskLength)) {
+    if (EditLine(p, kFileMaskLength) == LineOutcome::Cancelled) {
       CloseWindow(console, dialog);
       f.FileMask = savedMask;
       return;
@@ -151,7 +151,7 @@ void SaveAsDialog(Program& p) {
     }
     bool ask = f.FileExists;
     if (IsPattern(parts)) {
-      if (BrowseDirectory(p)) {
+      if (BrowseDirectory(p) == BrowseOutcome::Cancelled) {
         f.FileMask = CutToMask(parts.dir + kDefaultMask);
         CloseWindow(console, dialog);
         return;
@@ -185,7 +185,7 @@ void OpenFileDialog(Program& p) {
   PopupWindow& dialog = p.windowSlots[1];
   OpenNameDialog(p, Cp866(" ОТКРЫТЬ "));
   const std::string savedMask = f.FileMask;
-  if (EditLine(p, kFileMaskLength)) {
+  if (EditLine(p, kFileMaskLength) == LineOutcome::Cancelled) {
     f.FileMask = savedMask;
     CloseWindow(console, dialog);
     return;
@@ -199,7 +199,7 @@ void OpenFileDialog(Program& p) {
     return;
   }
   if (IsPattern(parts)) {
-    if (BrowseDirectory(p)) {
+    if (BrowseDirectory(p) == BrowseOutcome::Cancelled) {
       f.FileMask = CutToMask(parts.dir + kDefaultMask);
       CloseWindow(console, dialog);
       return;
