@@ -188,7 +188,7 @@ inline void CheckLoad(const std::string& bytes, size_t failAfter, int start) {
   Require(host.bells == (failed ? 1 : 0), "a failure rings its message once, a success nothing");
   Require(p.console.window().Width() == 80 && p.console.window().Height() == 25,
           "the whole screen is the text window again");
-  for (const PopupWindow& w : p.windowSlots) Require(!w.open, "the message window is closed");
+  for (const PopupWindow& w : p.windowSlots) Require(!w.IsOpen, "the message window is closed");
   // Whatever the file held, the machine runs it within its bounds.
   CheckRun(p, start, 300);
 }

@@ -287,7 +287,7 @@ inline void CheckAlways(const Program& p) {
 // Once the editor loop is back (and after it ended), whatever ran before.
 inline void CheckInEditorLoop(const Program& p) {
   for (const PopupWindow& slot : p.windowSlots)
-    Require(!slot.open, "every window closed again once the editor loop is back");
+    Require(!slot.IsOpen, "every window closed again once the editor loop is back");
   // A long name taken in the browser may stand in it for a moment; the field
   // cuts it, and every dialog leaves a mask that fits.
   Require(p.files.FileMask.size() <= kFileMaskLength, "FileMask at most 35 characters");

@@ -54,7 +54,7 @@ struct Dialog : FilesSession {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
-  bool SlotsClosed() const { return !p.windowSlots[1].open && !p.windowSlots[2].open; }
+  bool SlotsClosed() const { return !p.windowSlots[1].IsOpen && !p.windowSlots[2].IsOpen; }
   std::string Native(const std::string& name) const { return (dir / name).string(); }
 };
 

@@ -146,7 +146,7 @@ TEST(PopupWindow, InsideIsTheCurrentWindowAndCloseRestoresEverything) {
   EXPECT_EQ(console.CursorColumn(), 7);
   EXPECT_EQ(console.CursorRow(), 3);
   EXPECT_EQ(console.TextAttribute(), 0x2E);
-  EXPECT_FALSE(slots[1].open);
+  EXPECT_FALSE(slots[1].IsOpen);
   EXPECT_TRUE(slots[1].Background.empty());
 }
 

@@ -96,7 +96,7 @@ class WholeNameRow {
  public:
   explicit WholeNameRow(Program& p) : screen_(p.console.screen()) {
     const PopupWindow& dialog = p.windowSlots[1];
-    if (!dialog.open) return;
+    if (!dialog.IsOpen) return;
     row_ = dialog.Inner.minRow;
     first_ = dialog.Inner.minColumn;
     attribute_ = dialog.Inner.textAttribute;

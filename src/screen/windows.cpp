@@ -58,7 +58,7 @@ void OpenWindow(Console& console, int x1, int y1, int x2, int y2, std::string_vi
   if (frameStyle != 0) GrowTextWindow(console);
   SaveWindowArea(console, window.Contents);
   RestoreScreenState(console, window.Inner);
-  window.open = true;
+  window.IsOpen = true;
 }
 
 void HideWindow(Console& console, PopupWindow& window, bool restoreBackground) {
@@ -83,7 +83,7 @@ void CloseWindow(Console& console, PopupWindow& window) {
   RestoreScreenState(console, window.Outer);
   window.Background = {};
   window.Contents = {};
-  window.open = false;
+  window.IsOpen = false;
 }
 
 }  // namespace k1804

@@ -13,7 +13,7 @@ struct PopupWindow {
   WindowAreaBuffer Contents;
   ScreenState Outer;
   ScreenState Inner;
-  bool open = false;  // open or hidden: the buffers are held
+  bool IsOpen = false;  // open or hidden: the buffers are held
 };
 
 // Slot 0: help. Slot 1: menu, registers, external address, open, save as.
