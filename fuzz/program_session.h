@@ -375,17 +375,19 @@ class CheckingHost : public Host {
   int blockingWaits_ = 0;
   // Where a wait comes from: the return addresses of the callers above it
   // (the same stack depth can be reached from a dialog the editor called, so
-  // the depth alone does not tell).
+  // the depth alone does not tell). Eight of them, so that shared helpers on
+  // the way (the console's reads, ReadKeyAmong when not inlined) still leave
+  // the dialog's own frames in view.
   struct WaitSite {
-    std::array<void*, 4> callers{};
+    std::array<void*, 8> callers{};
     bool operator==(const WaitSite&) const = default;
   };
   __attribute__((noinline)) static WaitSite CurrentWaitSite() {
     WaitSite site;
-    void* trace[8] = {};
-    const int depth = backtrace(trace, 8);
+    void* trace[12] = {};
+    const int depth = backtrace(trace, 12);
     // trace[0] is here, trace[1] in WaitForKeys; the rest are the callers.
-    for (int i = 0; i < 4 && i + 2 < depth; ++i) site.callers[i] = trace[i + 2];
+    for (int i = 0; i < 8 && i + 2 < depth; ++i) site.callers[i] = trace[i + 2];
     return site;
   }
   WaitSite editorSite_;
