@@ -1064,7 +1064,7 @@ TEST(TerminalHostTmux, StudyPanelBesideTheScreenAt120Columns) {
   tmux.Resize(100, 40);
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Учебная панель") == std::string::npos; }))
       << tmux.Capture();
-  EXPECT_NE(tmux.Capture().find("Программа выполнена."), std::string::npos) << "the screen stays";
+  EXPECT_TRUE(tmux.WaitForText("Программа выполнена.")) << "the screen stays\n" << tmux.Capture();
   tmux.Resize(120, 40);
   ASSERT_TRUE(tmux.WaitForText("Учебная панель")) << tmux.Capture();
   tmux.SendKeys("C-F7");
