@@ -105,6 +105,11 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& whyNot) {
 bool WindowHost::Start(std::string& whyNot) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Without a Wayland display SDL's Wayland driver finds nothing, and its
+  // probe prints a line of its own over the terminal: go to X directly.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && (wayland == nullptr || *wayland == 0))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     whyNot = "no display: " + std::string(SDL_GetError());
     SDL_Quit();
