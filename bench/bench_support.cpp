@@ -33,9 +33,9 @@ namespace {
 // The environment of a child: the caller's, as a plain terminal of our type
 // without a display, so that neither a window nor an image protocol is chosen.
 std::vector<std::string> ChildEnvironment() {
-  static const char* const dropped[] = {"TERM=",    "COLORTERM=",      "DISPLAY=", "WAYLAND_DISPLAY=",
-                                        "LINES=",   "COLUMNS=",        "TMUX=",    "KITTY_WINDOW_ID=",
-                                        "TERM_PROGRAM=", "ESCDELAY="};
+  static const char* const dropped[] = {
+      "TERM=",    "COLORTERM=", "DISPLAY=",         "WAYLAND_DISPLAY=", "LINES=",
+      "COLUMNS=", "TMUX=",      "KITTY_WINDOW_ID=", "TERM_PROGRAM=",    "ESCDELAY="};
   std::vector<std::string> env;
   for (char** entry = environ; entry && *entry; ++entry) {
     const std::string_view e(*entry);
@@ -73,7 +73,9 @@ ChildExit Reap(pid_t pid) {
 }  // namespace
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -146,8 +148,8 @@ ScratchDirectory::~ScratchDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::filesystem::path WriteProgramFile(const std::filesystem::path& directory, const std::string& name,
-                                       const std::array<Row, 16>& rows) {
+std::filesystem::path WriteProgramFile(const std::filesystem::path& directory,
+                                       const std::string& name, const std::array<Row, 16>& rows) {
   MicroprogramStore store;
   Store(store, rows);
   const std::filesystem::path file = directory / name;
@@ -163,8 +165,8 @@ const TerminalKeys& Keys() {
     int error = 0;
     if (setupterm(kTerminalType, -1, &error) != OK)
       throw std::runtime_error(std::string("no terminfo entry for ") + kTerminalType);
-    TerminalKeys k{TerminfoString("kf1"),  TerminfoString("kf25"),  TerminfoString("kf6"),
-                   TerminfoString("kf7"),  TerminfoString("kf10"),  TerminfoString("khome"),
+    TerminalKeys k{TerminfoString("kf1"),  TerminfoString("kf25"), TerminfoString("kf6"),
+                   TerminfoString("kf7"),  TerminfoString("kf10"), TerminfoString("khome"),
                    TerminfoString("kcub1")};
     del_curterm(cur_term);
     set_curterm(saved);
@@ -278,7 +280,8 @@ std::optional<Clock::time_point> TerminalChild::ReadUntil(std::string_view text,
     }
     // Keep only a tail that may hold the start of the text.
     if (pending_.size() > text.size()) pending_.erase(0, pending_.size() - text.size());
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                            Clock::now());
     if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()), last)) return std::nullopt;
   }
 }

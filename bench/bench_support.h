@@ -68,8 +68,8 @@ class ScratchDirectory {
 };
 
 // Writes the rows as a k04 file and returns its path.
-std::filesystem::path WriteProgramFile(const std::filesystem::path& directory, const std::string& name,
-                                       const std::array<Row, 16>& rows);
+std::filesystem::path WriteProgramFile(const std::filesystem::path& directory,
+                                       const std::string& name, const std::array<Row, 16>& rows);
 
 // What the terminal sends for a key, from its terminfo entry (the keypad in
 // application mode, as the host switches it).
@@ -116,8 +116,8 @@ class TerminalChild {
   Burst ReadUntilQuiet(std::chrono::milliseconds quiet,
                        std::chrono::milliseconds first = std::chrono::seconds(2));
   // Reads until the text appears in the output; the moment it did.
-  std::optional<Clock::time_point> ReadUntil(std::string_view text,
-                                             std::chrono::milliseconds limit = std::chrono::seconds(10));
+  std::optional<Clock::time_point> ReadUntil(
+      std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Reads to the end of the output and waits for the child to exit.
   ChildExit WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
   void Resize(int width, int height);

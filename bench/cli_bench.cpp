@@ -14,7 +14,8 @@ constexpr uint64_t kCycles = 100'000'000;
 
 void BM_RunCommand(benchmark::State& state) {
   ScratchDirectory directory;
-  const std::string file = WriteProgramFile(directory.path(), "loop.k04", LoopingProgram()).string();
+  const std::string file =
+      WriteProgramFile(directory.path(), "loop.k04", LoopingProgram()).string();
   std::vector<double> rates, references, ratios;
   for (auto _ : state) {
     const PinnedToThisCpu pinned;
@@ -38,7 +39,8 @@ BENCHMARK(BM_RunCommand)->Iterations(3)->Repetitions(1)->Unit(benchmark::kMillis
 // About 56 GB of trace and 40 seconds: one run is long enough to even out.
 void BM_RunCommandTrace(benchmark::State& state) {
   ScratchDirectory directory;
-  const std::string file = WriteProgramFile(directory.path(), "loop.k04", LoopingProgram()).string();
+  const std::string file =
+      WriteProgramFile(directory.path(), "loop.k04", LoopingProgram()).string();
   for (auto _ : state) {
     const PinnedToThisCpu pinned;
     const double before = FormattingRate(kCycles / 20);

@@ -16,11 +16,11 @@ namespace k1804 {
 namespace {
 
 using bench::FinishingProgram;
+using bench::LeanCycle;
+using bench::LeanMachine;
+using bench::LeanRun;
 using bench::Load;
 using bench::LoopingProgram;
-using bench::LeanCycle;
-using bench::LeanRun;
-using bench::LeanMachine;
 using bench::Predecode;
 using bench::Row;
 

@@ -117,8 +117,8 @@ inline std::array<LeanRow, 16> Predecode(const std::array<Row, 16>& rows) {
     }
     default: break;
   }
-  static constexpr uint32_t kDestinationMarks[8] = {0xA0, 0x80, 0x41040, 0x41080, 0x41F80,
-                                                    0x41C80, 0x41580, 0x41480};
+  static constexpr uint32_t kDestinationMarks[8] = {0xA0,    0x80,    0x41040, 0x41080,
+                                                    0x41F80, 0x41C80, 0x41580, 0x41480};
   m.marks |= kDestinationMarks[r.ID];
   if (r.ID > 1) m.R[r.B] = m.W;
   // The sequencer.
@@ -135,7 +135,10 @@ inline std::array<LeanRow, 16> Predecode(const std::array<Row, 16>& rows) {
     m.marks |= taken ? kBR : kCounter;
   };
   auto loopIf = [&](bool back) {
-    if (back) next = top(); else pop();
+    if (back)
+      next = top();
+    else
+      pop();
     m.marks |= back ? kStack : kCounter;
   };
   switch (r.CA) {

@@ -9,13 +9,12 @@ namespace k1804 {
 namespace {
 
 // R0 := R0 + 1, jump to itself: never finishes.
-constexpr const char* kLoopRow =
-    "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 1 0 1 1 0 0 1 Enter ";
+constexpr const char* kLoopRow = "1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 1 0 1 1 0 0 1 Enter ";
 
 void BM_InteractiveAutomaticRun(benchmark::State& state) {
   const long polls = state.range(0);
-  const std::string keys =
-      std::string("Space ") + kLoopRow + "F6 F6 Idle:" + std::to_string(polls) + " Esc";
+  const std::string keys = std::string("Space ") + kLoopRow +
+                           "F6 F6 Idle:" + std::to_string(polls) + " Esc";
   const auto tokens = ParseKeyTokens(keys);
   for (auto _ : state) {
     ScriptSession s = RunScript(tokens);

@@ -63,7 +63,11 @@ void BM_ScriptKeysPeakMemory(benchmark::State& state) {
   state.counters["keys"] = double(keys);
   state.counters["peak_added_KiB"] = double(added);
 }
-BENCHMARK(BM_ScriptKeysPeakMemory)->Arg(1000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptKeysPeakMemory)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace k1804

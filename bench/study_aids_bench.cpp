@@ -38,7 +38,8 @@ void BM_TakeBackThroughABatch(benchmark::State& state) {
     benchmark::DoNotOptimize(history.TakeBack(*p));
     made += 255;
   }
-  state.counters["cycles_made_again"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kAvgIterations);
+  state.counters["cycles_made_again"] = benchmark::Counter(static_cast<double>(made),
+                                                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TakeBackThroughABatch);
 

@@ -106,7 +106,8 @@ void BM_TerminalAutomaticRun(benchmark::State& state) {
   const auto runFor = std::chrono::milliseconds(state.range(0));
   constexpr uint64_t kCommandCycles = 20'000'000;
   ScratchDirectory directory;
-  const std::string file = WriteProgramFile(directory.path(), "loop.k04", LoopingProgram()).string();
+  const std::string file =
+      WriteProgramFile(directory.path(), "loop.k04", LoopingProgram()).string();
   std::vector<double> rates, references, ratios;
   for (auto _ : state) {
     int master = -1, slave = -1;
@@ -154,7 +155,11 @@ void BM_TerminalAutomaticRun(benchmark::State& state) {
   state.counters["reference_per_second"] = Median(references);
   state.counters["ratio"] = Median(ratios);
 }
-BENCHMARK(BM_TerminalAutomaticRun)->Arg(1000)->Iterations(3)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TerminalAutomaticRun)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->Repetitions(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The row R0 := R0 + 1, JMP 0 as a person types it: from Home, bit 31 first
 // (each bit moves the cursor one cell left), then Enter.
@@ -275,7 +280,8 @@ void BM_TerminalSession(benchmark::State& state, const char* picture) {
 }
 // As the pty is found (no image protocol: the diagrams as text), and with the
 // diagrams drawn as kitty images, the costliest in memory.
-BENCHMARK_CAPTURE(BM_TerminalSession, auto, "auto")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalSession, auto, "auto") -> Iterations(1)
+    -> Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TerminalSession, kitty, "kitty")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The floor of any start: k1804 --help, which loads the same libraries and

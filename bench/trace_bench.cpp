@@ -40,7 +40,8 @@ uint64_t TraceBytes(const std::array<bench::Row, 16>& rows, TraceLines kind, uin
 
 std::array<bench::Row, 16> OneRowLoop() {
   std::array<bench::Row, 16> rows{};
-  rows[0] = {.BR = 0, .CA = 1, .ID = 3, .IS = 5, .IF = 0, .A = 0, .B = 0, .D = 1};  // R0 := R0 + 1, JMP 0
+  rows[0] = {
+      .BR = 0, .CA = 1, .ID = 3, .IS = 5, .IF = 0, .A = 0, .B = 0, .D = 1};  // R0 := R0 + 1, JMP 0
   return rows;
 }
 
@@ -56,7 +57,9 @@ void TraceBytesBench(benchmark::State& state, const std::array<bench::Row, 16>& 
   state.counters["ratio"] = double(changes) / double(full);
 }
 
-void BM_TraceChangesBytes_Looping(benchmark::State& state) { TraceBytesBench(state, bench::LoopingProgram()); }
+void BM_TraceChangesBytes_Looping(benchmark::State& state) {
+  TraceBytesBench(state, bench::LoopingProgram());
+}
 BENCHMARK(BM_TraceChangesBytes_Looping)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TraceChangesBytes_OneRow(benchmark::State& state) { TraceBytesBench(state, OneRowLoop()); }

@@ -79,8 +79,9 @@ void BM_WindowBarePresent(benchmark::State& state) {
   auto host = OpenOffscreen(state);
   if (!host) return;
   SDL_Renderer* renderer = SDL_GetRenderer(host->window());
-  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                           kGraphicsWidth, kGraphicsHeight);
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STREAMING, kGraphicsWidth,
+                                           kGraphicsHeight);
   if (!texture) {
     state.SkipWithError(SDL_GetError());
     return;

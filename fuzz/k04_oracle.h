@@ -87,7 +87,8 @@ inline void CheckParseK04(std::string_view bytes) {
 // A file system of one file whose reading can fail after a number of bytes.
 class OneFileSystem : public FileSystem {
  public:
-  OneFileSystem(std::string bytes, size_t failAfter) : bytes_(std::move(bytes)), budget_(failAfter) {}
+  OneFileSystem(std::string bytes, size_t failAfter)
+      : bytes_(std::move(bytes)), budget_(failAfter) {}
   int Open(const std::string&, int flags, unsigned, int& fd) override {
     if ((flags & O_ACCMODE) != O_RDONLY) return EROFS;
     fd = 3;
@@ -173,12 +174,14 @@ inline void CheckLoad(const std::string& bytes, size_t failAfter, int start) {
     if (cell != 0 && firstNonZero < 0) firstNonZero = static_cast<int>(k / kCellsPerWord);
   }
   for (int a = 0; a < kAddresses; ++a) {
-    const bool marked = firstNonZero >= 0 && a >= firstNonZero && static_cast<size_t>(a) < addressesRead;
-    Require(p.store.RowStoredMarks[a] == marked, "addresses read from the first non-zero one are marked");
+    const bool marked = firstNonZero >= 0 && a >= firstNonZero &&
+                        static_cast<size_t>(a) < addressesRead;
+    Require(p.store.RowStoredMarks[a] == marked,
+            "addresses read from the first non-zero one are marked");
     for (int c = 0; c < kCellsPerWord; ++c) {
       const std::string shown = std::to_string(static_cast<int>(p.store.ControlStore[a][c]));
-      const Cell& onScreen =
-          p.console.screen().at(p.editor.GridLeft + CellOffset(c) - 1, p.editor.GridTop + a - 1);
+      const Cell& onScreen = p.console.screen().at(p.editor.GridLeft + CellOffset(c) - 1,
+                                                   p.editor.GridTop + a - 1);
       Require(onScreen.character == static_cast<uint8_t>(shown[0]), "the grid shows the memory");
     }
   }

@@ -61,8 +61,9 @@ class Sandbox {
  public:
   Sandbox() {
     RemoveStaleSandboxes();
-    std::string pattern =
-        (fs::temp_directory_path() / ("k1804-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    std::string pattern = (fs::temp_directory_path() /
+                           ("k1804-fuzz-" + std::to_string(::getpid()) + "-XXXXXX"))
+                              .string();
     if (!::mkdtemp(pattern.data())) Fail("cannot make the sandbox");
     root_ = pattern;
     work_ = root_ / "work";
@@ -87,7 +88,8 @@ class Sandbox {
       const std::string name = e.path().filename().string();
       if (name.rfind("k1804-fuzz-", 0) != 0) continue;
       const long pid = std::strtol(name.c_str() + 11, nullptr, 10);
-      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        fs::remove_all(e.path(), ec);
     }
   }
 
@@ -139,9 +141,10 @@ class Sandbox {
         {"DAMAGED.K04", "1\r\n0\r\n1\r\nx1\r\n0\r\n"},
         {"TAIL.K04", "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1.5\r\n"},
         // Cells that are not bits: fields outside their tables.
-        {"ODD.K04", "2 255 -1 300 -128 7 15 16 127 3 9 -2 1 1 1 1 "
-                    "200 2 2 2 255 255 255 255 -1 -1 -1 -1 99 98 97 96 "
-                    "\x1a ignored after the end"},
+        {"ODD.K04",
+         "2 255 -1 300 -128 7 15 16 127 3 9 -2 1 1 1 1 "
+         "200 2 2 2 255 255 255 255 -1 -1 -1 -1 99 98 97 96 "
+         "\x1a ignored after the end"},
         {"HUGE.K04", huge},
         {"LOCKED.K04", K04FromListing("CA=CONT D=1\n")},
         {"BADDISK.K04", huge},
@@ -255,7 +258,8 @@ class GuardedFileSystem : public FileSystem {
     return EACCES;
   }
   static bool Named(const std::string& path, std::string_view name) {
-    return path.size() >= name.size() + 1 && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
+    return path.size() >= name.size() + 1 &&
+           path.compare(path.size() - name.size(), name.size(), name) == 0 &&
            path[path.size() - name.size() - 1] == '/';
   }
 
@@ -269,7 +273,8 @@ class GuardedFileSystem : public FileSystem {
 // Holds at every moment the program waits for a key or polls for one.
 inline void CheckAlways(const Program& p) {
   const TextWindow& w = p.console.window();
-  Require(w.minColumn <= w.maxColumn && w.maxColumn < kScreenColumns, "text window columns on the screen");
+  Require(w.minColumn <= w.maxColumn && w.maxColumn < kScreenColumns,
+          "text window columns on the screen");
   Require(w.minRow <= w.maxRow && w.maxRow < kScreenRows, "text window rows on the screen");
   Require(p.console.CursorColumn() >= 1 && p.console.CursorColumn() <= w.Width(),
           "cursor column inside the text window");
@@ -365,7 +370,7 @@ class CheckingHost : public Host {
   int editorWaits = 0;
   int beeps = 0, bells = 0;
   bool lastWaitInEditor = false;  // the last wait for a key was the editor loop's
-  bool recordSounds = true;  // false: count them only, so that a long session stays flat
+  bool recordSounds = true;       // false: count them only, so that a long session stays flat
   // Tests: called at every wait for a key, and at those of the editor loop.
   std::function<void(const Program&)> onWait, onEditorWait;
 

@@ -39,7 +39,8 @@ std::string Binary(int value) {
 std::vector<std::string> FileNames(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -79,7 +80,8 @@ TEST(BackupStore, WritesEachNewMemoryOnceAndCountsWithinTheSecond) {
   using Outcome = BackupStore::Outcome;
   EXPECT_EQ(store.Write(K04Rows({"1"}), "noname00.k04"), Outcome::Written);
   EXPECT_EQ(store.Write(K04Rows({"1"}), "noname00.k04"), Outcome::Unchanged);
-  EXPECT_EQ(store.Write(K04Rows({"1"}), "OTHER.k04"), Outcome::Unchanged) << "only the memory counts";
+  EXPECT_EQ(store.Write(K04Rows({"1"}), "OTHER.k04"), Outcome::Unchanged)
+      << "only the memory counts";
   EXPECT_EQ(store.Write(K04Rows({"1", "1"}), "A.k04"), Outcome::Written);
   clock.now += 1;
   EXPECT_EQ(store.Write(K04Rows({"", "", "1"}), "B.k04"), Outcome::Written);
@@ -114,7 +116,8 @@ TEST(BackupStore, KeepsTheNewest200) {
   const std::vector<BackupInfo> list = store.List();
   ASSERT_EQ(list.size(), static_cast<size_t>(kBackupsKept));
   EXPECT_EQ(ReadBytes(list.front().file), K04Rows({Binary(1000)}));
-  EXPECT_EQ(ReadBytes(list.back().file), K04Rows({Binary(2)})) << "the second oldest is now the oldest";
+  EXPECT_EQ(ReadBytes(list.back().file), K04Rows({Binary(2)}))
+      << "the second oldest is now the oldest";
   EXPECT_FALSE(fs::exists(dir / (oldest + ".k04")));
   EXPECT_FALSE(fs::exists(dir / (oldest + ".name")));
   EXPECT_EQ(FileNames(dir.path()).size(), 2u * kBackupsKept);
@@ -145,10 +148,11 @@ TEST(BackupStore, ListsOnlyCompleteBackupsAndComparesWithTheNewestOnDisk) {
   WriteBytes(dir / "20260102-030401-000.k04", K04Rows({"1"}));
   WriteBytes(dir / "20260102-030401-000.name", "\x1b[2Jevil\n");
   std::vector<std::string> shown;
-  for (const BackupInfo& b : first.List()) shown.push_back(b.stamp + " " + std::to_string(b.rows) + " " + b.name);
-  EXPECT_EQ(shown, (std::vector<std::string>{"20260102-030405-001 1 B.k04", "20260102-030405-000 1 A.k04",
-                                             "20260102-030401-000 1 ?[2Jevil",
-                                             "20260102-030400-000 2 ?"}));
+  for (const BackupInfo& b : first.List())
+    shown.push_back(b.stamp + " " + std::to_string(b.rows) + " " + b.name);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "20260102-030405-001 1 B.k04", "20260102-030405-000 1 A.k04",
+                       "20260102-030401-000 1 ?[2Jevil", "20260102-030400-000 2 ?"}));
 }
 
 TEST(BackupStore, AFolderThatCannotBeWrittenIsNotedOnce) {
@@ -217,7 +221,8 @@ TEST(BackupStore, WriteBackupToRefusesToReplaceWithoutForce) {
   EXPECT_THAT(error, HasSubstr("No such file or directory"));
   fs::create_directory(dir / "folder");
   EXPECT_FALSE(WriteBackupTo(backup, dir / "folder", true, error));
-  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"backups", "folder", "mine.k04", "out.k04"}))
+  EXPECT_EQ(FileNames(dir.path()),
+            (std::vector<std::string>{"backups", "folder", "mine.k04", "out.k04"}))
       << "no temporary file is left";
 }
 
@@ -225,7 +230,9 @@ TEST(BackupStore, WriteBackupToRefusesToReplaceWithoutForce) {
 
 class InWorkingDirectory {
  public:
-  explicit InWorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  explicit InWorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) {
+    fs::current_path(dir);
+  }
   ~InWorkingDirectory() { fs::current_path(saved_); }
 
  private:
@@ -254,19 +261,33 @@ TEST(ProgramBackups, EachMomentWritesTheMemoryOnceWhenItChanged) {
   const std::string clear = "F9 Down Down Down Enter";
   const Case cases[] = {
       {"a store", "Space 1 Enter", {"1 noname00.k04"}, {K04Rows({"1"})}},
-      {"two stores", "Space 1 Enter 1 1 Enter", {"2 noname00.k04", "1 noname00.k04"},
+      {"two stores",
+       "Space 1 Enter 1 1 Enter",
+       {"2 noname00.k04", "1 noname00.k04"},
        {K04Rows({"1", "11"}), K04Rows({"1"})}},
-      {"a store of the same row again", "Space 1 Enter Up Enter", {"1 noname00.k04"}, {K04Rows({"1"})}},
+      {"a store of the same row again",
+       "Space 1 Enter Up Enter",
+       {"1 noname00.k04"},
+       {K04Rows({"1"})}},
       {"nothing to lose", "Space " + clear + " F10", {}, {}},
-      {"Open, after another", "Space F3 " + Typed("A") + " F3 " + Typed("B"), {"2 A.k04"},
+      {"Open, after another",
+       "Space F3 " + Typed("A") + " F3 " + Typed("B"),
+       {"2 A.k04"},
        {K04Rows({"", "1"})}},
       {"Clear", "Space F3 " + Typed("A") + " " + clear, {"2 A.k04"}, {K04Rows({"", "1"})}},
       {"F10", "Space F3 " + Typed("A") + " F10", {"2 A.k04"}, {K04Rows({"", "1"})}},
-      {"Clear and F10 after a store", "Space 1 Enter " + clear + " F10", {"1 noname00.k04"},
+      {"Clear and F10 after a store",
+       "Space 1 Enter " + clear + " F10",
+       {"1 noname00.k04"},
        {K04Rows({"1"})}},
-      {"Open after a store", "Space 1 Enter F3 " + Typed("A") + " F10",
-       {"2 A.k04", "1 noname00.k04"}, {K04Rows({"", "1"}), K04Rows({"1"})}},
-      {"an automatic run", "Space 1 Enter F5 F6 F6 Idle:1000 Esc", {"1 noname00.k04"}, {K04Rows({"1"})}},
+      {"Open after a store",
+       "Space 1 Enter F3 " + Typed("A") + " F10",
+       {"2 A.k04", "1 noname00.k04"},
+       {K04Rows({"", "1"}), K04Rows({"1"})}},
+      {"an automatic run",
+       "Space 1 Enter F5 F6 F6 Idle:1000 Esc",
+       {"1 noname00.k04"},
+       {K04Rows({"1"})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,16 +307,19 @@ TEST(ProgramBackups, EachMomentWritesTheMemoryOnceWhenItChanged) {
 }
 
 TEST(ProgramBackups, TheScreenIsTheSameWithBackupsOnOffOrFailing) {
-  const std::string keys = "Space 1 Enter 0 1 Enter F3 " + Typed("A") + " F9 Down Down Down Enter F10";
+  const std::string keys = "Space 1 Enter 0 1 Enter F3 " + Typed("A") +
+                           " F9 Down Down Down Enter F10";
   ScratchDir dir;
   WriteBytes(dir / "A.k04", K04Rows({"", "1"}));
   WriteBytes(dir / "file", "");
   InWorkingDirectory cwd(dir.path());
   const ScriptSession off = RunScript(ParseKeyTokens(keys));
   const ScriptSession on = RunScript(ParseKeyTokens(keys), BackupStore(dir / "backups"));
-  const ScriptSession failing = RunScript(ParseKeyTokens(keys), BackupStore(dir / "file" / "backups"));
+  const ScriptSession failing = RunScript(ParseKeyTokens(keys),
+                                          BackupStore(dir / "file" / "backups"));
   EXPECT_EQ(on.program->backups.List().size(), 3u);
-  EXPECT_THAT(failing.program->backups.FailureNote(), HasSubstr("(4 times)")) << "every moment tries again";
+  EXPECT_THAT(failing.program->backups.FailureNote(), HasSubstr("(4 times)"))
+      << "every moment tries again";
   for (const ScriptSession* s : {&on, &failing}) {
     EXPECT_EQ(s->Dump(), off.Dump());
     EXPECT_EQ(s->exitCode, off.exitCode);
@@ -312,9 +336,10 @@ struct Command {
 
 // Runs the program in dir with the environment given (NAME=value words, or
 // -u NAME to remove one).
-Command RunK1804(const fs::path& dir, const std::string& environment, const std::string& arguments) {
-  const std::string command = "cd '" + dir.string() + "' && env " + environment + " '" K1804_BINARY "' " +
-                              arguments + " >stdout.txt 2>stderr.txt";
+Command RunK1804(const fs::path& dir, const std::string& environment,
+                 const std::string& arguments) {
+  const std::string command = "cd '" + dir.string() + "' && env " + environment +
+                              " '" K1804_BINARY "' " + arguments + " >stdout.txt 2>stderr.txt";
   const int status = std::system(command.c_str());
   Command c;
   c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -365,13 +390,15 @@ TEST(BackupCommands, ListAndRestoreWhatASaveWrites) {
   EXPECT_EQ(beyond.exitCode, 1);
   EXPECT_THAT(beyond.err, HasSubstr("no backup 5"));
   for (const char* bad : {"0", "x", "-1"}) {
-    const Command usage = RunK1804(dir.path(), env, std::string("restore -- ") + bad + " other.k04");
+    const Command usage = RunK1804(dir.path(), env,
+                                   std::string("restore -- ") + bad + " other.k04");
     EXPECT_EQ(usage.exitCode, 2) << bad;
     EXPECT_THAT(usage.err, HasSubstr("N must be")) << bad;
   }
   EXPECT_FALSE(fs::exists(dir / "other.k04"));
 
-  const Command empty = RunK1804(dir.path(), "XDG_STATE_HOME='" + (dir / "none").string() + "'", "backups");
+  const Command empty = RunK1804(dir.path(), "XDG_STATE_HOME='" + (dir / "none").string() + "'",
+                                 "backups");
   EXPECT_EQ(empty.exitCode, 0);
   EXPECT_EQ(empty.out, "");
 }
@@ -396,10 +423,12 @@ TEST(BackupCommands, AnUnwritableStateFolderLeavesTheSessionAlone) {
   };
   // The superuser writes into a read-only folder all the same.
   if (geteuid() != 0)
-    cases.push_back({"read-only", "XDG_STATE_HOME='" + (dir / "locked").string() + "'", "Permission denied"});
+    cases.push_back(
+        {"read-only", "XDG_STATE_HOME='" + (dir / "locked").string() + "'", "Permission denied"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Command bad = RunK1804(dir.path(), c.environment, "script --keys '" + keys + "' --screen bad.txt");
+    const Command bad = RunK1804(dir.path(), c.environment,
+                                 "script --keys '" + keys + "' --screen bad.txt");
     EXPECT_EQ(bad.exitCode, good.exitCode);
     EXPECT_EQ(ReadBytes(dir / "bad.txt"), ReadBytes(dir / "good.txt"));
     EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;

@@ -42,11 +42,38 @@ std::string RowText(const Row& r) {
   return text;
 }
 
-const std::vector<std::string> kStateKeys = {
-    "R",  "Q",  "Y",  "YLatch", "F",  "WriteBackValue", "APort", "BPort", "OperandR", "OperandS",
-    "A",  "B",  "D",  "IS",     "IF", "ID",             "M",     "C0",    "BR",       "CA",
-    "CY", "OVR", "F3", "Z",     "StatusLatch", "PR0",   "PR3",   "PQ0",   "PQ3",      "StackPointer",
-    "AddressStack", "PathMarks"};
+const std::vector<std::string> kStateKeys = {"R",
+                                             "Q",
+                                             "Y",
+                                             "YLatch",
+                                             "F",
+                                             "WriteBackValue",
+                                             "APort",
+                                             "BPort",
+                                             "OperandR",
+                                             "OperandS",
+                                             "A",
+                                             "B",
+                                             "D",
+                                             "IS",
+                                             "IF",
+                                             "ID",
+                                             "M",
+                                             "C0",
+                                             "BR",
+                                             "CA",
+                                             "CY",
+                                             "OVR",
+                                             "F3",
+                                             "Z",
+                                             "StatusLatch",
+                                             "PR0",
+                                             "PR3",
+                                             "PQ0",
+                                             "PQ3",
+                                             "StackPointer",
+                                             "AddressStack",
+                                             "PathMarks"};
 
 std::vector<std::string> Keys(const Json& j) {
   std::vector<std::string> keys;
@@ -122,8 +149,10 @@ TEST_F(BatchRunTest, LinesUseTheUsualSeparators) {
   EXPECT_EQ(out.rfind("{\"cycle\": 1, \"address\": 0, \"next\": 1, \"R\": [0, 0, ", 0), 0u) << out;
   EXPECT_NE(out.find("\"StatusLatch\": {\"Z\": 0, \"F3\": 0, \"OVR\": 0, \"CY\": 0}, \"PR0\": 0"),
             std::string::npos);
-  EXPECT_NE(out.find("{\"result\": \"finished\", \"cycles\": 1, \"MicroCounter\": 0, \"StopAddress\": 1, "),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(
+          "{\"result\": \"finished\", \"cycles\": 1, \"MicroCounter\": 0, \"StopAddress\": 1, "),
+      std::string::npos);
   EXPECT_EQ(out.back(), '\n');
 }
 
@@ -139,10 +168,12 @@ TEST_F(BatchRunTest, RunPastTheLastRowFinishesBackAtTheStart) {
   EXPECT_EQ(Result()["cycles"], 3);
   EXPECT_EQ(Result()["StopAddress"], 3);
   EXPECT_EQ(Result()["MicroCounter"], 0);
-  EXPECT_EQ(Result()["PathMarks"],
-            Json::parse(R"(["MarkOperandA", "MarkOperandQ", "MarkYFromF", "MarkNextFromExternal"])"));
-  EXPECT_EQ(lines[2]["PathMarks"],
-            Json::parse(R"(["MarkOperandA", "MarkOperandQ", "MarkYFromF", "MarkNextFromCounter"])"));
+  EXPECT_EQ(
+      Result()["PathMarks"],
+      Json::parse(R"(["MarkOperandA", "MarkOperandQ", "MarkYFromF", "MarkNextFromExternal"])"));
+  EXPECT_EQ(
+      lines[2]["PathMarks"],
+      Json::parse(R"(["MarkOperandA", "MarkOperandQ", "MarkYFromF", "MarkNextFromCounter"])"));
   EXPECT_TRUE(err.empty());
 }
 
@@ -251,7 +282,8 @@ TEST_F(BatchRunTest, ReadErrorsAndEmptyProgramsFail) {
     EXPECT_EQ(Keys(Result()), (std::vector<std::string>{"file", "result", "message"})) << c.what;
     EXPECT_EQ(Result()["file"], file) << c.what;
     EXPECT_EQ(Result()["result"], "error") << c.what;
-    EXPECT_EQ(err, "k1804 run: " + file + ": " + Result()["message"].get<std::string>() + "\n") << c.what;
+    EXPECT_EQ(err, "k1804 run: " + file + ": " + Result()["message"].get<std::string>() + "\n")
+        << c.what;
     if (c.code == kBatchEmptyProgram) {
       EXPECT_EQ(Result()["message"], "empty microprogram") << c.what;
     }
@@ -305,7 +337,8 @@ class RunCommandTest : public BatchRunTest {
  protected:
   Command Shell(const std::string& args) {
     const std::string outFile = (dir / "stdout").string(), errFile = (dir / "stderr").string();
-    const std::string command = std::string(K1804_BINARY) + " run " + args + " >" + outFile + " 2>" + errFile;
+    const std::string command = std::string(K1804_BINARY) + " run " + args + " >" + outFile +
+                                " 2>" + errFile;
     const int status = std::system(command.c_str());
     auto slurp = [](const std::string& path) {
       std::ifstream in(path, std::ios::binary);
@@ -328,8 +361,9 @@ TEST_F(RunCommandTest, ExitCodes) {
   EXPECT_EQ(Shell(WriteRows({Row{}})).code, 0);
   const Command missing = Shell((dir / "none.k04").string());
   EXPECT_EQ(missing.code, 2);
-  EXPECT_EQ(missing.out, "{\"file\": \"" + (dir / "none.k04").string() +
-                             "\", \"result\": \"error\", \"message\": \"No such file or directory\"}\n");
+  EXPECT_EQ(missing.out,
+            "{\"file\": \"" + (dir / "none.k04").string() +
+                "\", \"result\": \"error\", \"message\": \"No such file or directory\"}\n");
   const Command empty = Shell(Write("zero.k04", RowText(Row{.CA = 0, .ID = 0})));
   EXPECT_EQ(empty.code, 3);
   EXPECT_EQ(empty.err, "k1804 run: " + (dir / "zero.k04").string() + ": empty microprogram\n");

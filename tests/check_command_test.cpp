@@ -79,12 +79,14 @@ struct CliTest : ::testing::Test {
 
   // Runs `k1804 ARGS` through the shell, stdout and stderr to files; prefix
   // goes before the command (e.g. "trap '' PIPE;"), redirect after it.
-  Command Shell(const std::string& args, const std::string& redirect = "", const std::string& prefix = "") {
+  Command Shell(const std::string& args, const std::string& redirect = "",
+                const std::string& prefix = "") {
     const fs::path out = dir / "stdout", err = dir / "stderr";
     // Backups (of script's F10) go to the test's own folder.
-    const std::string command = prefix + " XDG_STATE_HOME=" + Quoted((dir / "state").string()) + " " +
-                                std::string(K1804_BINARY) + " " + args + " 2>" +
-                                Quoted(err.string()) + (redirect.empty() ? " >" + Quoted(out.string()) : redirect);
+    const std::string command = prefix + " XDG_STATE_HOME=" + Quoted((dir / "state").string()) +
+                                " " + std::string(K1804_BINARY) + " " + args + " 2>" +
+                                Quoted(err.string()) +
+                                (redirect.empty() ? " >" + Quoted(out.string()) : redirect);
     const int status = std::system(("cd " + Quoted(dir.string()) + " && " + command).c_str());
     Command c{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
     fs::remove(out);
@@ -113,13 +115,17 @@ struct CheckClass : CliTest {
     Write(c / "UPPER.K04", good);
     Write(c / "Иван Петров.k04", good);
     Write(c / "quote\"comma,.k04", good);
-    Write(c / "bad\xff" "byte.k04", good);
+    Write(c / "bad\xff"
+              "byte.k04",
+          good);
     Write(c / "wrong.k04", Example("subroutine.k04"));
     Write(c / "empty.k04", "");
     Write(c / "zeros.k04", Cells(std::string(64, '0')));
     Write(c / "garbage.k04", "hello, world\n");
     Write(c / "listing.k04", Example("count_loop.txt"));
-    Write(c / "binary.k04", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10));
+    Write(c / "binary.k04", std::string("\x7f"
+                                        "ELF\x02\x01\x01\0\0\0",
+                                        10));
     Write(c / "huge.k04", std::string(kMaxInputBytes + 1, '0'));
     Write(c / "endless.k04", kEndless);
     ASSERT_EQ(::mkfifo((c / "fifo.k04").c_str(), 0644), 0);
@@ -128,7 +134,9 @@ struct CheckClass : CliTest {
     Write(c / "deeper" / "below.k04", good);  // not below the folder
     expected = {
         {"UPPER.K04", "pass", ""},
-        {"bad\xff" "byte.k04", "pass", ""},
+        {"bad\xff"
+         "byte.k04",
+         "pass", ""},
         {"binary.k04", "error", "binary data, not a k04 file"},
         {"empty.k04", "error", "empty file"},
         {"endless.k04", "unfinished", "no stop within 100000 cycles"},
@@ -203,7 +211,8 @@ TEST_F(CheckClass, CsvGivesAHeaderAndOneRowPerFile) {
   const Command c = Shell("check class --expect 'R2=15 Y=15' --format csv --jobs 3");
   EXPECT_EQ(c.code, 1);
   std::vector<std::string> rows;
-  for (size_t start = 0, end; (end = c.out.find("\r\n", start)) != std::string::npos; start = end + 2)
+  for (size_t start = 0, end; (end = c.out.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
     rows.push_back(c.out.substr(start, end - start));
   ASSERT_EQ(rows.size(), expected.size() + 1) << c.out;
   EXPECT_EQ(c.out.size(), c.out.rfind("\r\n") + 2);
@@ -226,7 +235,8 @@ TEST_F(CheckClass, TextGivesALinePerFileAndASummary) {
   const std::vector<std::string> lines = Lines(c.out);
   ASSERT_EQ(lines.size(), expected.size() + 1) << c.out;
   for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(lines[i].rfind(Shown(expected[i].name) + ": " + expected[i].verdict, 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].rfind(Shown(expected[i].name) + ": " + expected[i].verdict, 0), 0u)
+        << lines[i];
   EXPECT_EQ(lines[8], "class/good.k04: pass (17 cycles)");
   EXPECT_EQ(lines[12], "class/wrong.k04: fail (8 cycles): R2=15 (2)");
   EXPECT_EQ(lines[3], "class/empty.k04: error: empty file");
@@ -237,7 +247,8 @@ TEST_F(CheckClass, OrderAndResultsDoNotDependOnTheNumberOfJobs) {
   MakeClass();
   const fs::path many = dir / "many";
   for (int i = 0; i < 40; ++i)
-    Write(many / ("s" + std::to_string(i) + ".k04"), Example(i % 3 ? "count_loop.k04" : "subroutine.k04"));
+    Write(many / ("s" + std::to_string(i) + ".k04"),
+          Example(i % 3 ? "count_loop.k04" : "subroutine.k04"));
   const std::string args = "check class many class/good.k04 --expect R2=15 --format jsonl";
   const Command one = Shell(args + " --jobs 1");
   const Command several = Shell(args + " --jobs 7");
@@ -261,7 +272,8 @@ TEST_F(CliTest, ExpectationsAreCheckedByName) {
       {"loop.k04 --expect 'R2=15 Y=0x0F cycles=17 result=finished'", "pass"},
       {"loop.k04 --expect 'r2=0b1111 statuslatch.cy=1 StatusLatch.Z=1 StackPointer=3'", "pass"},
       {"loop.k04 --expect R2=3 --expect Q=1", "fail",
-       Json::parse(R"([{"name": "R2", "expected": 3, "actual": 15}, {"name": "Q", "expected": 1, "actual": 0}])")},
+       Json::parse(
+           R"([{"name": "R2", "expected": 3, "actual": 15}, {"name": "Q", "expected": 1, "actual": 0}])")},
       {"loop.k04 --expect 'R2=3 R2=15'", "pass"},  // the last one given counts
       {"loop.k04 --expect result=limit", "fail",
        Json::parse(R"([{"name": "result", "expected": "limit", "actual": "finished"}])")},
@@ -287,16 +299,19 @@ TEST_F(CliTest, ExpectationsFromAFileAndFromAListing) {
   EXPECT_EQ(Shell("check loop.k04 --expect-file task.exp").code, 0);
   Write(dir / "late.exp", "start=4\ncycles=18\n");
   EXPECT_EQ(Shell("check loop.k04 --expect-file late.exp").code, 0);
-  EXPECT_EQ(Shell("check loop.k04 --expect-file late.exp --start 0").code, 1);  // the command line wins
+  EXPECT_EQ(Shell("check loop.k04 --expect-file late.exp --start 0").code,
+            1);  // the command line wins
   Write(dir / "loop.txt", Example("count_loop.txt"));
   EXPECT_EQ(Shell("check loop.k04 --expect-from loop.txt").code, 0);
   Write(dir / "sub.k04", Example("subroutine.k04"));
   const Command c = Shell("check sub.k04 --expect-from loop.txt");
   EXPECT_EQ(c.code, 1);
-  EXPECT_EQ(c.out, "sub.k04: fail (8 cycles): cycles=17 (8); R2=15 (2); Y=15 (12)\n"
-                   "1 file: 0 pass, 1 fail, 0 error, 0 unfinished\n");
+  EXPECT_EQ(c.out,
+            "sub.k04: fail (8 cycles): cycles=17 (8); R2=15 (2); Y=15 (12)\n"
+            "1 file: 0 pass, 1 fail, 0 error, 0 unfinished\n");
   // Every example passes its own listing's expectations.
-  for (const char* name : {"add_with_carry", "count_loop", "shift_through_q", "status_latch", "subroutine"}) {
+  for (const char* name :
+       {"add_with_carry", "count_loop", "shift_through_q", "status_latch", "subroutine"}) {
     const fs::path base = kExamples / name;
     EXPECT_EQ(Shell("check " + Quoted(base.string() + ".k04") + " --expect-from " +
                     Quoted(base.string() + ".txt"))
@@ -368,7 +383,8 @@ TEST_F(CliTest, VersionAndHelpExitWithZero) {
     EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
   }
   const std::string asmHelp = Shell("asm --help").out;
-  EXPECT_NE(asmHelp.find("[NN:] [32 cells in groups of four] [NAME=VALUE ...] [; comment]"), std::string::npos);
+  EXPECT_NE(asmHelp.find("[NN:] [32 cells in groups of four] [NAME=VALUE ...] [; comment]"),
+            std::string::npos);
   EXPECT_NE(asmHelp.find("man k1804"), std::string::npos);
 }
 
@@ -383,7 +399,8 @@ TEST_F(CliTest, RunReadsStandardInputAsAFile) {
   EXPECT_EQ(Lines(piped.out).size(), 18u);
   const Command empty = Shell("run - </dev/null");
   EXPECT_EQ(empty.code, 3);
-  EXPECT_EQ(empty.out, "{\"file\": \"-\", \"result\": \"error\", \"message\": \"empty microprogram\"}\n");
+  EXPECT_EQ(empty.out,
+            "{\"file\": \"-\", \"result\": \"error\", \"message\": \"empty microprogram\"}\n");
   EXPECT_EQ(empty.err, "k1804 run: -: empty microprogram\n");
 }
 
@@ -398,14 +415,18 @@ TEST_F(CliTest, RunOfSeveralFilesNamesTheFileOnEveryLine) {
   ASSERT_EQ(lines.size(), 18u + 1 + 9 + 1);
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("{\"file\": \"", 0), 0u) << line;
   EXPECT_EQ(Json::parse(lines[17])["result"], "finished");
-  EXPECT_EQ(lines[18],
-            R"({"file": "missing.k04", "result": "error", "message": "No such file or directory"})");
+  EXPECT_EQ(
+      lines[18],
+      R"({"file": "missing.k04", "result": "error", "message": "No such file or directory"})");
   // The same lines as for the file alone, with the file key in front.
   const std::vector<std::string> alone = Lines(single.out);
   for (size_t i = 0; i < alone.size(); ++i)
     EXPECT_EQ(lines[19 + i], "{\"file\": \"b c.k04\", " + alone[i].substr(1));
-  EXPECT_EQ(lines.back(), R"({"file": "zero.k04", "result": "error", "message": "empty microprogram"})");
-  EXPECT_EQ(c.err, "k1804 run: missing.k04: No such file or directory\nk1804 run: zero.k04: empty microprogram\n");
+  EXPECT_EQ(lines.back(),
+            R"({"file": "zero.k04", "result": "error", "message": "empty microprogram"})");
+  EXPECT_EQ(
+      c.err,
+      "k1804 run: missing.k04: No such file or directory\nk1804 run: zero.k04: empty microprogram\n");
 }
 
 TEST_F(CliTest, RunTakesAnyCycleLimitOfAtLeastOne) {
@@ -423,8 +444,9 @@ TEST_F(CliTest, RunTakesAnyCycleLimitOfAtLeastOne) {
 TEST_F(CliTest, RunRefusesWhatIsNotAProgramWithoutHanging) {
   ASSERT_EQ(::mkfifo((dir / "fifo.k04").c_str(), 0644), 0);
   // A FIFO named on purpose is read: here its writer sends a program.
-  const Command fifo = Shell("run fifo.k04", "", "(cat " + Quoted((kExamples / "count_loop.k04").string()) +
-                                                  " > fifo.k04 &);");
+  const Command fifo = Shell(
+      "run fifo.k04", "",
+      "(cat " + Quoted((kExamples / "count_loop.k04").string()) + " > fifo.k04 &);");
   EXPECT_EQ(fifo.code, 0) << fifo.err;
   const Command device = Shell("run /dev/zero");
   EXPECT_EQ(device.code, 2);
@@ -436,9 +458,10 @@ TEST_F(CliTest, RunRefusesWhatIsNotAProgramWithoutHanging) {
   // check never waits on a FIFO, named or in a folder.
   const Command check = Shell("check fifo.k04 /dev/null");
   EXPECT_EQ(check.code, 1);
-  EXPECT_EQ(check.out, "fifo.k04: error: is a FIFO, not a k04 file\n"
-                       "/dev/null: error: is a device, not a k04 file\n"
-                       "2 files: 0 pass, 0 fail, 2 error, 0 unfinished\n");
+  EXPECT_EQ(check.out,
+            "fifo.k04: error: is a FIFO, not a k04 file\n"
+            "/dev/null: error: is a device, not a k04 file\n"
+            "2 files: 0 pass, 0 fail, 2 error, 0 unfinished\n");
 }
 
 TEST_F(CliTest, FolderWithoutAK04FileIsAResultOfItsOwn) {
@@ -446,8 +469,10 @@ TEST_F(CliTest, FolderWithoutAK04FileIsAResultOfItsOwn) {
   Write(dir / "none" / "notes.txt", "");
   const Command c = Shell("check none/ --format jsonl");
   EXPECT_EQ(c.code, 1);
-  EXPECT_EQ(c.out, R"({"file":"none/","verdict":"error","cycles":null,"failed":[],"message":"no .k04 file in this folder"})"
-                   "\n");
+  EXPECT_EQ(
+      c.out,
+      R"({"file":"none/","verdict":"error","cycles":null,"failed":[],"message":"no .k04 file in this folder"})"
+      "\n");
 }
 
 // --- a failed write ends every command with 2 ---
@@ -457,22 +482,31 @@ TEST_F(CliTest, FailedWriteToStandardOutputEndsTheCommand) {
   Write(dir / "endless.k04", kEndless);
   Write(dir / "state" / "k1804" / "backups" / "20261224-000000-000.k04", Example("count_loop.k04"));
   const std::vector<std::string> commands = {
-      "run loop.k04",       "run loop.k04 loop.k04", "run endless.k04 --trace --max-cycles 100000",
-      "check loop.k04",     "check loop.k04 --format csv", "check loop.k04 --format jsonl",
-      "dis loop.k04",       "script --keys F10",
+      "run loop.k04",
+      "run loop.k04 loop.k04",
+      "run endless.k04 --trace --max-cycles 100000",
+      "check loop.k04",
+      "check loop.k04 --format csv",
+      "check loop.k04 --format jsonl",
+      "dis loop.k04",
+      "script --keys F10",
       "backups",
   };
   for (const std::string& command : commands) {
     const Command full = Shell(command, " >/dev/full");
     EXPECT_EQ(full.code, 2) << command;
-    EXPECT_NE(full.err.find("cannot write to standard output: No space left on device"), std::string::npos)
-        << command << "\n" << full.err;
+    EXPECT_NE(full.err.find("cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << command << "\n"
+        << full.err;
   }
   // A reader that goes away, with SIGPIPE ignored: the endless trace stops at once.
   const fs::path code = dir / "code", err = dir / "err";
-  const std::string pipeline = "cd " + Quoted(dir.string()) + " && trap '' PIPE && { " + K1804_BINARY +
-                               " run endless.k04 --trace --max-cycles 100000000000 2>" + Quoted(err.string()) +
-                               "; echo $? >" + Quoted(code.string()) + "; } | head -c 100 >/dev/null";
+  const std::string pipeline = "cd " + Quoted(dir.string()) + " && trap '' PIPE && { " +
+                               K1804_BINARY +
+                               " run endless.k04 --trace --max-cycles 100000000000 2>" +
+                               Quoted(err.string()) + "; echo $? >" + Quoted(code.string()) +
+                               "; } | head -c 100 >/dev/null";
   ASSERT_EQ(std::system(pipeline.c_str()), 0);
   EXPECT_EQ(Slurp(code), "2\n");
   EXPECT_EQ(Slurp(err), "k1804 run: cannot write to standard output: Broken pipe\n");

@@ -21,8 +21,9 @@ struct Outcome {
 // Runs k1804 with the arguments under the environment changes given as
 // "env …" words, with no terminal on its input; ends it after 10 seconds.
 Outcome RunK1804(const std::string& environment, const std::string& arguments) {
-  const std::string errFile =
-      (std::filesystem::temp_directory_path() / ("k1804-cli-" + std::to_string(getpid()) + ".err")).string();
+  const std::string errFile = (std::filesystem::temp_directory_path() /
+                               ("k1804-cli-" + std::to_string(getpid()) + ".err"))
+                                  .string();
   const std::string command = "env " + environment + " timeout 10 '" K1804_BINARY "' " + arguments +
                               " </dev/null >/dev/null 2>'" + errFile + "'";
   const int status = std::system(command.c_str());
@@ -43,9 +44,9 @@ TEST(CommandLine, AWordThatIsNeitherACommandNorAFileSuggestsTheNearestCommand) {
     const char* arguments;
     const char* said;
   };
-  for (const Case& c : {Case{"rn", "Did you mean 'run'?"}, Case{"dsi", "Did you mean 'dis'?"},
-                        Case{"--ui terminal scrip", "Did you mean 'script'?"},
-                        Case{"loop.k04 rn", "rn"}}) {
+  for (const Case& c :
+       {Case{"rn", "Did you mean 'run'?"}, Case{"dsi", "Did you mean 'dis'?"},
+        Case{"--ui terminal scrip", "Did you mean 'script'?"}, Case{"loop.k04 rn", "rn"}}) {
     const Outcome o = RunK1804("", c.arguments);
     EXPECT_EQ(o.code, 2) << c.arguments;
     EXPECT_NE(o.err.find(c.said), std::string::npos) << c.arguments << ": " << o.err;
@@ -55,10 +56,12 @@ TEST(CommandLine, AWordThatIsNeitherACommandNorAFileSuggestsTheNearestCommand) {
 // A word ending in .k04 or naming a file is a file: the program goes on to
 // start (and here finds no terminal), instead of a usage error.
 TEST(CommandLine, FileWordsStartTheProgram) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("k1804-cli-" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("k1804-cli-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "plain") << "0\r\n";
-  for (const std::string& word : {std::string("missing.k04"), std::string("MISSING.K04"), (dir / "plain").string()}) {
+  for (const std::string& word :
+       {std::string("missing.k04"), std::string("MISSING.K04"), (dir / "plain").string()}) {
     const Outcome o = RunK1804("-u DISPLAY -u WAYLAND_DISPLAY", "--ui terminal '" + word + "'");
     EXPECT_EQ(o.code, 1) << word << ": " << o.err;
     EXPECT_NE(o.err.find("not a terminal"), std::string::npos) << word << ": " << o.err;
@@ -80,8 +83,8 @@ TEST(CommandLine, AnUnknownPictureChoiceIsAUsageError) {
 // SDL's invisible drivers are not a window: the program says so and ends,
 // instead of running where nobody can see it.
 TEST(WindowWithoutDisplay, EndsWithAMessage) {
-  for (const char* environment :
-       {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99"}) {
+  for (const char* environment : {"-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                                  "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99"}) {
     const Outcome o = RunK1804(environment, "--ui window");
     EXPECT_EQ(o.code, 1) << environment << ": " << o.err;
     EXPECT_NE(o.err.find("no display: "), std::string::npos) << environment << ": " << o.err;

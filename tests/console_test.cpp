@@ -58,7 +58,7 @@ TEST(Console, SetTextWindowIgnoresInvalidRectangles) {
   Console console;
   console.SetTextWindow(21, 5, 60, 10);
   for (auto [x1, y1, x2, y2] : {std::array{0, 1, 10, 10}, std::array{5, 5, 4, 10},
-                               std::array{1, 1, 81, 25}, std::array{1, 1, 80, 26}}) {
+                                std::array{1, 1, 81, 25}, std::array{1, 1, 80, 26}}) {
     console.SetTextWindow(x1, y1, x2, y2);
     EXPECT_EQ(console.window().minColumn, 20);
     EXPECT_EQ(console.window().maxRow, 9);

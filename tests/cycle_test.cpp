@@ -9,8 +9,22 @@ namespace k1804 {
 namespace {
 
 enum Jump : uint8_t {
-  CJnZ = 0, J = 1, CONT = 2, JV = 3, CJSnZ = 4, JS = 5, RTN = 6, JST = 7,
-  LOOPnZ = 8, PUSH = 9, POP = 10, LOOPnCY = 11, CJZ = 12, CJF3 = 13, CJOVR = 14, CJCY = 15
+  CJnZ = 0,
+  J = 1,
+  CONT = 2,
+  JV = 3,
+  CJSnZ = 4,
+  JS = 5,
+  RTN = 6,
+  JST = 7,
+  LOOPnZ = 8,
+  PUSH = 9,
+  POP = 10,
+  LOOPnCY = 11,
+  CJZ = 12,
+  CJF3 = 13,
+  CJOVR = 14,
+  CJCY = 15
 };
 
 struct Fields {
@@ -107,17 +121,15 @@ TEST_P(OddCells, CountWithTheirValueAndTheSumKeepsEightBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decode, OddCells,
-    ::testing::Values(OddCellCase{3, 2, &MachineState::BR, 2},        // weight 1
-                      OddCellCase{0, 2, &MachineState::BR, 16},       // weight 8
-                      OddCellCase{0, -1, &MachineState::BR, 248},     // -8 in 8 bits
-                      OddCellCase{4, 100, &MachineState::CA, 32},     // 800 in 8 bits
-                      OddCellCase{13, 1, &MachineState::IS, 4},
-                      OddCellCase{15, 9, &MachineState::IS, 9},
-                      OddCellCase{16, 2, &MachineState::C0, 2},
-                      OddCellCase{16, -1, &MachineState::C0, 255},
-                      OddCellCase{8, 3, &MachineState::M, 6},
-                      OddCellCase{12, -1, &MachineState::M, 255},
-                      OddCellCase{28, 3, &MachineState::D, 24}));
+    ::testing::Values(
+        OddCellCase{3, 2, &MachineState::BR, 2},     // weight 1
+        OddCellCase{0, 2, &MachineState::BR, 16},    // weight 8
+        OddCellCase{0, -1, &MachineState::BR, 248},  // -8 in 8 bits
+        OddCellCase{4, 100, &MachineState::CA, 32},  // 800 in 8 bits
+        OddCellCase{13, 1, &MachineState::IS, 4}, OddCellCase{15, 9, &MachineState::IS, 9},
+        OddCellCase{16, 2, &MachineState::C0, 2}, OddCellCase{16, -1, &MachineState::C0, 255},
+        OddCellCase{8, 3, &MachineState::M, 6}, OddCellCase{12, -1, &MachineState::M, 255},
+        OddCellCase{28, 3, &MachineState::D, 24}));
 
 // Every field as the plain weighted sum of its cells would give it.
 void ExpectFieldsOf(const MicroWord& w, const MachineState& m) {
@@ -200,16 +212,15 @@ TEST_P(Operands, FollowTheSourceCode) {
   EXPECT_EQ(MarksOf(marks), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Source, Operands,
-    ::testing::Values(OperandCase{0, 10, 12, {MarkOperandA, MarkOperandQ}},
-                      OperandCase{1, 10, 11, {MarkOperandA, MarkOperandB}},
-                      OperandCase{2, 0, 12, {MarkOperandZero, MarkOperandQ}},
-                      OperandCase{3, 0, 11, {MarkOperandZero, MarkOperandB}},
-                      OperandCase{4, 0, 10, {MarkOperandZero, MarkOperandA}},
-                      OperandCase{5, 13, 10, {MarkOperandD, MarkOperandA}},
-                      OperandCase{6, 13, 12, {MarkOperandD, MarkOperandQ}},
-                      OperandCase{7, 13, 0, {MarkOperandD, MarkOperandZero}}));
+INSTANTIATE_TEST_SUITE_P(Source, Operands,
+                         ::testing::Values(OperandCase{0, 10, 12, {MarkOperandA, MarkOperandQ}},
+                                           OperandCase{1, 10, 11, {MarkOperandA, MarkOperandB}},
+                                           OperandCase{2, 0, 12, {MarkOperandZero, MarkOperandQ}},
+                                           OperandCase{3, 0, 11, {MarkOperandZero, MarkOperandB}},
+                                           OperandCase{4, 0, 10, {MarkOperandZero, MarkOperandA}},
+                                           OperandCase{5, 13, 10, {MarkOperandD, MarkOperandA}},
+                                           OperandCase{6, 13, 12, {MarkOperandD, MarkOperandQ}},
+                                           OperandCase{7, 13, 0, {MarkOperandD, MarkOperandZero}}));
 
 // --- functions and flags ---
 
@@ -238,20 +249,20 @@ TEST_P(Flags, FollowTheFunction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Alu, Flags,
-    ::testing::Values(
-        FlagCase{"15 + 0 + 1 wraps to 0", 1, 0, 1, 15, 0, 0, 0, 1, 1, 0, 0},
-        FlagCase{"7 + 1 overflows into the sign", 1, 0, 0, 7, 1, 0, 8, 0, 0, 1, 1},
-        FlagCase{"8 + 8 carries and overflows", 1, 0, 0, 8, 8, 0, 0, 1, 1, 0, 1},
-        FlagCase{"not 5 + 0 + 1", 7, 1, 1, 0, 0, 5, 11, 0, 0, 1, 0},
-        FlagCase{"not 0 + 1 carries out of bit 3 too", 3, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0},
-        FlagCase{"3 - 0 without borrow", 7, 2, 1, 0, 0, 3, 3, 1, 0, 0, 0},
-        FlagCase{"2 - 5 borrows", 1, 2, 1, 2, 5, 0, 13, 0, 0, 1, 0},
-        FlagCase{"12 or 3", 1, 3, 1, 12, 3, 0, 15, 0, 0, 1, 0},
-        FlagCase{"12 and 3 is zero", 1, 4, 1, 12, 3, 0, 0, 0, 1, 0, 0},
-        FlagCase{"not 12 and 7", 1, 5, 0, 12, 7, 0, 3, 0, 0, 0, 0},
-        FlagCase{"6 xor 5", 1, 6, 0, 6, 5, 0, 3, 0, 0, 0, 0},
-        FlagCase{"not 5 xor 3", 5, 7, 0, 3, 0, 5, 9, 0, 0, 1, 0},
-        FlagCase{"a carry cell of 2 adds 2", 7, 0, 2, 0, 0, 15, 1, 1, 0, 0, 0}));
+    ::testing::Values(FlagCase{"15 + 0 + 1 wraps to 0", 1, 0, 1, 15, 0, 0, 0, 1, 1, 0, 0},
+                      FlagCase{"7 + 1 overflows into the sign", 1, 0, 0, 7, 1, 0, 8, 0, 0, 1, 1},
+                      FlagCase{"8 + 8 carries and overflows", 1, 0, 0, 8, 8, 0, 0, 1, 1, 0, 1},
+                      FlagCase{"not 5 + 0 + 1", 7, 1, 1, 0, 0, 5, 11, 0, 0, 1, 0},
+                      FlagCase{"not 0 + 1 carries out of bit 3 too", 3, 1, 0, 0, 1, 0, 0, 1, 1, 0,
+                               0},
+                      FlagCase{"3 - 0 without borrow", 7, 2, 1, 0, 0, 3, 3, 1, 0, 0, 0},
+                      FlagCase{"2 - 5 borrows", 1, 2, 1, 2, 5, 0, 13, 0, 0, 1, 0},
+                      FlagCase{"12 or 3", 1, 3, 1, 12, 3, 0, 15, 0, 0, 1, 0},
+                      FlagCase{"12 and 3 is zero", 1, 4, 1, 12, 3, 0, 0, 0, 1, 0, 0},
+                      FlagCase{"not 12 and 7", 1, 5, 0, 12, 7, 0, 3, 0, 0, 0, 0},
+                      FlagCase{"6 xor 5", 1, 6, 0, 6, 5, 0, 3, 0, 0, 0, 0},
+                      FlagCase{"not 5 xor 3", 5, 7, 0, 3, 0, 5, 9, 0, 0, 1, 0},
+                      FlagCase{"a carry cell of 2 adds 2", 7, 0, 2, 0, 0, 15, 1, 1, 0, 0, 0}));
 
 // --- destinations ---
 
@@ -295,13 +306,27 @@ INSTANTIATE_TEST_SUITE_P(
         DestinationCase{1, 6, 3, 5, 0, 0, 0, 0, {MarkYFromF}},
         DestinationCase{2, 6, 6, 3, 0, 0, 0, 0, {MarkYFromA, MarkRegWrite, MarkRegWriteAddress}},
         DestinationCase{3, 6, 3, 3, 0, 0, 0, 0, {MarkYFromF, MarkRegWrite, MarkRegWriteAddress}},
-        DestinationCase{4, 3, 3, 1, 1, 0, 0, 0,
+        DestinationCase{4,
+                        3,
+                        3,
+                        1,
+                        1,
+                        0,
+                        0,
+                        0,
                         {MarkYFromF, MarkQShift, MarkQShiftRight, MarkRegShift, MarkRegShiftRight,
                          kWrite[0], kWrite[1]}},
-        DestinationCase{5, 6, 3, 1, 1, 0, 0, 0,
+        DestinationCase{5,
+                        6,
+                        3,
+                        1,
+                        1,
+                        0,
+                        0,
+                        0,
                         {MarkYFromF, MarkRegShift, MarkRegShiftRight, kWrite[0], kWrite[1]}},
-        DestinationCase{6, 12, 3, 6, 0, 0, 0, 0,
-                        {MarkYFromF, MarkQShift, MarkRegShift, kWrite[0], kWrite[1]}},
+        DestinationCase{
+            6, 12, 3, 6, 0, 0, 0, 0, {MarkYFromF, MarkQShift, MarkRegShift, kWrite[0], kWrite[1]}},
         DestinationCase{7, 6, 3, 6, 0, 0, 0, 0, {MarkYFromF, MarkRegShift, kWrite[0], kWrite[1]}}));
 
 TEST_F(CycleTest, EqualPortsReadTheOldValueBeforeTheWrite) {
@@ -413,56 +438,55 @@ TEST_P(Shifter, FillsAndReportsAsTheLinkageSays) {
 // W = 1010, Q = 0101 and on W = 0101, Q = 1010.
 INSTANTIATE_TEST_SUITE_P(
     Shift, Shifter,
-    ::testing::Values(
-        ShiftCase{ShiftRightWithQ, 0, 0b1011, 0b0110, 0b0101, 0b0011, 1, 0, 0, 0},
-        ShiftCase{ShiftRightWithQ, 2, 0b0001, 0b0000, 0b0000, 0b1000, 0, 0, 0, 0},
-        ShiftCase{ShiftRightWithQ, 3, 0b1000, 0b0001, 0b1100, 0b0000, 0, 0, 1, 0},
-        ShiftCase{ShiftRight, 2, 0b0001, 0, 0b1000, 0, 0, 0, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 0, 0b1001, 0b1000, 0b0010, 0b0000, 0, 1, 0, 1},
-        ShiftCase{ShiftLeftWithQ, 3, 0b1000, 0b1000, 0b0001, 0b0000, 0, 1, 0, 0},
-        ShiftCase{ShiftLeft, 3, 0b0101, 0, 0b1011, 0, 0, 0, 0, 0},
-        ShiftCase{ShiftLeft, 1, 0b1000, 0, 0b0001, 0, 0, 0, 0, 0},
+    ::testing::Values(ShiftCase{ShiftRightWithQ, 0, 0b1011, 0b0110, 0b0101, 0b0011, 1, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 2, 0b0001, 0b0000, 0b0000, 0b1000, 0, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 3, 0b1000, 0b0001, 0b1100, 0b0000, 0, 0, 1, 0},
+                      ShiftCase{ShiftRight, 2, 0b0001, 0, 0b1000, 0, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 0, 0b1001, 0b1000, 0b0010, 0b0000, 0, 1, 0, 1},
+                      ShiftCase{ShiftLeftWithQ, 3, 0b1000, 0b1000, 0b0001, 0b0000, 0, 1, 0, 0},
+                      ShiftCase{ShiftLeft, 3, 0b0101, 0, 0b1011, 0, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 1, 0b1000, 0, 0b0001, 0, 0, 0, 0, 0},
 
-        ShiftCase{ShiftRightWithQ, 0, 10, 5, 5, 2, 0, 0, 1, 0},
-        ShiftCase{ShiftRightWithQ, 1, 10, 5, 5, 10, 0, 0, 0, 0},
-        ShiftCase{ShiftRightWithQ, 2, 10, 5, 13, 2, 0, 0, 0, 0},
-        ShiftCase{ShiftRightWithQ, 3, 10, 5, 13, 2, 0, 0, 1, 0},
-        ShiftCase{ShiftRightWithQ, 0, 5, 10, 2, 5, 1, 0, 0, 0},
-        ShiftCase{ShiftRightWithQ, 1, 5, 10, 10, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftRightWithQ, 2, 5, 10, 2, 13, 0, 0, 0, 0},
-        ShiftCase{ShiftRightWithQ, 3, 5, 10, 2, 13, 0, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 0, 10, 5, 5, 2, 0, 0, 1, 0},
+                      ShiftCase{ShiftRightWithQ, 1, 10, 5, 5, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 2, 10, 5, 13, 2, 0, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 3, 10, 5, 13, 2, 0, 0, 1, 0},
+                      ShiftCase{ShiftRightWithQ, 0, 5, 10, 2, 5, 1, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 1, 5, 10, 10, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 2, 5, 10, 2, 13, 0, 0, 0, 0},
+                      ShiftCase{ShiftRightWithQ, 3, 5, 10, 2, 13, 0, 0, 0, 0},
 
-        ShiftCase{ShiftRight, 0, 10, 5, 5, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftRight, 1, 10, 5, 5, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftRight, 2, 10, 5, 5, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftRight, 3, 10, 5, 13, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftRight, 0, 5, 10, 2, 10, 1, 0, 0, 0},
-        ShiftCase{ShiftRight, 1, 5, 10, 10, 10, 0, 0, 0, 0},
-        ShiftCase{ShiftRight, 2, 5, 10, 10, 10, 0, 0, 0, 0},
-        ShiftCase{ShiftRight, 3, 5, 10, 2, 10, 1, 0, 0, 0},
+                      ShiftCase{ShiftRight, 0, 10, 5, 5, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftRight, 1, 10, 5, 5, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftRight, 2, 10, 5, 5, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftRight, 3, 10, 5, 13, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftRight, 0, 5, 10, 2, 10, 1, 0, 0, 0},
+                      ShiftCase{ShiftRight, 1, 5, 10, 10, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftRight, 2, 5, 10, 10, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftRight, 3, 5, 10, 2, 10, 1, 0, 0, 0},
 
-        ShiftCase{ShiftLeftWithQ, 0, 10, 5, 4, 10, 0, 1, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 1, 10, 5, 5, 10, 0, 0, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 2, 10, 5, 4, 11, 0, 0, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 3, 10, 5, 4, 10, 0, 1, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 0, 5, 10, 10, 4, 0, 0, 0, 1},
-        ShiftCase{ShiftLeftWithQ, 1, 5, 10, 10, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 2, 5, 10, 11, 4, 0, 0, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 3, 5, 10, 11, 4, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 0, 10, 5, 4, 10, 0, 1, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 1, 10, 5, 5, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 2, 10, 5, 4, 11, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 3, 10, 5, 4, 10, 0, 1, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 0, 5, 10, 10, 4, 0, 0, 0, 1},
+                      ShiftCase{ShiftLeftWithQ, 1, 5, 10, 10, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 2, 5, 10, 11, 4, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 3, 5, 10, 11, 4, 0, 0, 0, 0},
 
-        ShiftCase{ShiftLeft, 0, 10, 5, 4, 5, 0, 1, 0, 0},
-        ShiftCase{ShiftLeft, 1, 10, 5, 5, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftLeft, 2, 10, 5, 5, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftLeft, 3, 10, 5, 4, 5, 0, 1, 0, 0},
-        ShiftCase{ShiftLeft, 0, 5, 10, 10, 10, 0, 0, 0, 0},
-        ShiftCase{ShiftLeft, 1, 5, 10, 10, 10, 0, 0, 0, 0},
-        ShiftCase{ShiftLeft, 2, 5, 10, 10, 10, 0, 0, 0, 0},
-        ShiftCase{ShiftLeft, 3, 5, 10, 11, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 0, 10, 5, 4, 5, 0, 1, 0, 0},
+                      ShiftCase{ShiftLeft, 1, 10, 5, 5, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 2, 10, 5, 5, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 3, 10, 5, 4, 5, 0, 1, 0, 0},
+                      ShiftCase{ShiftLeft, 0, 5, 10, 10, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 1, 5, 10, 10, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 2, 5, 10, 10, 10, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 3, 5, 10, 11, 10, 0, 0, 0, 0},
 
-        ShiftCase{ShiftRightWithQ, 4, 10, 5, 10, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftRight, 4, 10, 5, 10, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftLeftWithQ, 255, 10, 5, 10, 5, 0, 0, 0, 0},
-        ShiftCase{ShiftLeft, 6, 10, 5, 10, 5, 0, 0, 0, 0}));
+                      ShiftCase{ShiftRightWithQ, 4, 10, 5, 10, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftRight, 4, 10, 5, 10, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeftWithQ, 255, 10, 5, 10, 5, 0, 0, 0, 0},
+                      ShiftCase{ShiftLeft, 6, 10, 5, 10, 5, 0, 0, 0, 0}));
 
 TEST_F(CycleTest, ShiftedResultIsWrittenButYKeepsTheUnshiftedF) {
   Decode({.M = 1, .ID = 7, .IS = 7, .IF = 0, .B = 2, .D = 9});
@@ -495,7 +519,8 @@ TEST_P(Latch, TakesTheFlagsOnlyAfterAnUnconditionalCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, Latch,
-                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 255));
+                         ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                           255));
 
 TEST_F(CycleTest, ConditionalCodeTestsTheFlagsOfTheUnconditionalRowBefore) {
   Put(0, {.CA = CONT, .ID = 1, .IS = 7, .IF = 0, .D = 0});  // Z = 1
@@ -593,27 +618,31 @@ constexpr std::array<uint8_t, 4> kNotZ{0, 1, 1, 1}, kNotF3{1, 0, 1, 1}, kNotOVR{
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCode, NextAddress,
-    ::testing::Values(
-        NextCase{CJnZ, kClear, 9, 2, {MarkNextFromBR}}, NextCase{CJnZ, kZ, 6, 2, {MarkNextFromCounter}},
-        NextCase{J, kAll, 9, 2, {MarkNextFromBR}}, NextCase{CONT, kAll, 6, 2, {MarkNextFromCounter}},
-        NextCase{JV, kClear, 10, 2, {MarkNextFromExternal}},
-        NextCase{CJSnZ, kNotZ, 9, 1, {MarkStackPush, MarkNextFromBR}},
-        NextCase{CJSnZ, kZ, 6, 2, {MarkNextFromCounter}},
-        NextCase{JS, kAll, 9, 1, {MarkStackPush, MarkNextFromBR}},
-        NextCase{RTN, kClear, 12, 3, {MarkNextFromStack}},
-        NextCase{JST, kClear, 12, 2, {MarkNextFromStack}},
-        NextCase{LOOPnZ, kCY, 12, 2, {MarkNextFromStack}},
-        NextCase{LOOPnZ, kZ, 6, 3, {MarkNextFromCounter}},
-        NextCase{PUSH, kClear, 6, 1, {MarkStackPush}},
-        NextCase{POP, kClear, 6, 3, {MarkNextFromCounter}},
-        NextCase{LOOPnCY, kZ, 12, 2, {MarkNextFromStack}},
-        NextCase{LOOPnCY, kCY, 6, 3, {MarkNextFromCounter}},
-        NextCase{CJZ, kZ, 9, 2, {MarkNextFromBR}}, NextCase{CJZ, kNotZ, 6, 2, {MarkNextFromCounter}},
-        NextCase{CJF3, kF3, 9, 2, {MarkNextFromBR}}, NextCase{CJF3, kNotF3, 6, 2, {MarkNextFromCounter}},
-        NextCase{CJOVR, kOVR, 9, 2, {MarkNextFromBR}},
-        NextCase{CJOVR, kNotOVR, 6, 2, {MarkNextFromCounter}},
-        NextCase{CJCY, kCY, 9, 2, {MarkNextFromBR}}, NextCase{CJCY, kNotCY, 6, 2, {MarkNextFromCounter}},
-        NextCase{16, kClear, 5, 2, {}}, NextCase{255, kAll, 5, 2, {}}));
+    ::testing::Values(NextCase{CJnZ, kClear, 9, 2, {MarkNextFromBR}},
+                      NextCase{CJnZ, kZ, 6, 2, {MarkNextFromCounter}},
+                      NextCase{J, kAll, 9, 2, {MarkNextFromBR}},
+                      NextCase{CONT, kAll, 6, 2, {MarkNextFromCounter}},
+                      NextCase{JV, kClear, 10, 2, {MarkNextFromExternal}},
+                      NextCase{CJSnZ, kNotZ, 9, 1, {MarkStackPush, MarkNextFromBR}},
+                      NextCase{CJSnZ, kZ, 6, 2, {MarkNextFromCounter}},
+                      NextCase{JS, kAll, 9, 1, {MarkStackPush, MarkNextFromBR}},
+                      NextCase{RTN, kClear, 12, 3, {MarkNextFromStack}},
+                      NextCase{JST, kClear, 12, 2, {MarkNextFromStack}},
+                      NextCase{LOOPnZ, kCY, 12, 2, {MarkNextFromStack}},
+                      NextCase{LOOPnZ, kZ, 6, 3, {MarkNextFromCounter}},
+                      NextCase{PUSH, kClear, 6, 1, {MarkStackPush}},
+                      NextCase{POP, kClear, 6, 3, {MarkNextFromCounter}},
+                      NextCase{LOOPnCY, kZ, 12, 2, {MarkNextFromStack}},
+                      NextCase{LOOPnCY, kCY, 6, 3, {MarkNextFromCounter}},
+                      NextCase{CJZ, kZ, 9, 2, {MarkNextFromBR}},
+                      NextCase{CJZ, kNotZ, 6, 2, {MarkNextFromCounter}},
+                      NextCase{CJF3, kF3, 9, 2, {MarkNextFromBR}},
+                      NextCase{CJF3, kNotF3, 6, 2, {MarkNextFromCounter}},
+                      NextCase{CJOVR, kOVR, 9, 2, {MarkNextFromBR}},
+                      NextCase{CJOVR, kNotOVR, 6, 2, {MarkNextFromCounter}},
+                      NextCase{CJCY, kCY, 9, 2, {MarkNextFromBR}},
+                      NextCase{CJCY, kNotCY, 6, 2, {MarkNextFromCounter}},
+                      NextCase{16, kClear, 5, 2, {}}, NextCase{255, kAll, 5, 2, {}}));
 
 // --- wrap, calls and loops ---
 

@@ -58,9 +58,12 @@ Values ValuesInPixels(const Framebuffer& f) {
           values.insert(value + "]");
           break;
         }
-        if (GlyphAt(f, '0', left, y, diagram::Idle)) value += '0';
-        else if (GlyphAt(f, '1', left, y, diagram::Idle)) value += '1';
-        else break;
+        if (GlyphAt(f, '0', left, y, diagram::Idle))
+          value += '0';
+        else if (GlyphAt(f, '1', left, y, diagram::Idle))
+          value += '1';
+        else
+          break;
       }
     }
   return values;
@@ -140,15 +143,56 @@ bool ListMatchesPixels(const Framebuffer& f) {
 }
 
 const std::vector<const char*> kAluTexts = {
-    "сдвигатель", "регистровое", "запоминающее", "устройство", "регистр А", "регистр В",
-    "селекция источников данных", "арифметико-", "логическое", "селектор выходных данных",
-    "селектор", "регистр Q", "PR3", "PR0", "PQ3", "PQ0", "CY", "OVR", "F3", "Z", "C0", "IS",
-    "IF", "ID", "A3..A0", "B3..B0", "D3..D0", "Y3..Y0", "Структурная схема СМП К1804ВС1",
+    "сдвигатель",
+    "регистровое",
+    "запоминающее",
+    "устройство",
+    "регистр А",
+    "регистр В",
+    "селекция источников данных",
+    "арифметико-",
+    "логическое",
+    "селектор выходных данных",
+    "селектор",
+    "регистр Q",
+    "PR3",
+    "PR0",
+    "PQ3",
+    "PQ0",
+    "CY",
+    "OVR",
+    "F3",
+    "Z",
+    "C0",
+    "IS",
+    "IF",
+    "ID",
+    "A3..A0",
+    "B3..B0",
+    "D3..D0",
+    "Y3..Y0",
+    "Структурная схема СМП К1804ВС1",
     "Space - пошаговая работа  Esc - закрыть  Enter - далее"};
 const std::vector<const char*> kSequencerTexts = {
-    "инкрементор", "регистр С", "регистр R", "стек", "селектор источника адреса", "Внеш.адр.[",
-    "Поле BR(R3..R0)", "C0", "C4", "RE", "PUP", "FE", "S1", "S0", "Y3..Y0", "── 1", "0 ──",
-    "Структурная схема СУА К1804ВУ1", "Space - пошаговая работа  Esc - закрыть  Enter - назад"};
+    "инкрементор",
+    "регистр С",
+    "регистр R",
+    "стек",
+    "селектор источника адреса",
+    "Внеш.адр.[",
+    "Поле BR(R3..R0)",
+    "C0",
+    "C4",
+    "RE",
+    "PUP",
+    "FE",
+    "S1",
+    "S0",
+    "Y3..Y0",
+    "── 1",
+    "0 ──",
+    "Структурная схема СУА К1804ВУ1",
+    "Space - пошаговая работа  Esc - закрыть  Enter - назад"};
 
 struct Screen {
   const char* name;
@@ -189,7 +233,8 @@ class DiagramTextTest : public ::testing::TestWithParam<const char*> {
       // nothing cut off or folded away: every arrowhead of the drawing is there
       EXPECT_EQ(ArrowheadsInText(t), ArrowheadsInList(f.drawing)) << where;
       const std::string all = Show(t);
-      for (const char* text : *s.texts) EXPECT_NE(all.find(text), std::string::npos) << text << " in " << where;
+      for (const char* text : *s.texts)
+        EXPECT_NE(all.find(text), std::string::npos) << text << " in " << where;
       EXPECT_NE(Row(t, t.rows - 1).find("Space - пошаговая работа"), std::string::npos) << where;
     }
   }
@@ -202,8 +247,8 @@ TEST_P(DiagramTextTest, BothScreensAgreeWithTheirPicturesStepByStep) {
       s.draw(p);
       s.values(p);
       s.paths(p);
-      ExpectTextAgreesWithPicture(s, std::string(GetParam()) + " " + s.name + " after step " +
-                                         std::to_string(step));
+      ExpectTextAgreesWithPicture(
+          s, std::string(GetParam()) + " " + s.name + " after step " + std::to_string(step));
       if (HasFailure()) return;
     }
     RunMicroprogram(p);
@@ -211,8 +256,9 @@ TEST_P(DiagramTextTest, BothScreensAgreeWithTheirPicturesStepByStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, DiagramTextTest,
-                         ::testing::Values("add_with_carry.k04", "count_loop.k04", "shift_through_q.k04",
-                                           "status_latch.k04", "subroutine.k04"),
+                         ::testing::Values("add_with_carry.k04", "count_loop.k04",
+                                           "shift_through_q.k04", "status_latch.k04",
+                                           "subroutine.k04"),
                          [](const auto& info) {
                            std::string name = info.param;
                            name = name.substr(0, name.find('.'));

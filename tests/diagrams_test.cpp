@@ -53,7 +53,9 @@ class FakeHost : public Host {
     if (next >= chunks.size()) throw SessionEnded{0};
     for (char c : chunks[next++]) keys.PushByte(static_cast<uint8_t>(c));
   }
-  void Beep(int hz, int ms) override { beeps.push_back(std::to_string(hz) + "/" + std::to_string(ms)); }
+  void Beep(int hz, int ms) override {
+    beeps.push_back(std::to_string(hz) + "/" + std::to_string(ms));
+  }
   void Bell() override {}
 };
 
@@ -65,7 +67,9 @@ struct Fields {
 
 MicroWord Word(const Fields& f) {
   MicroWord w{};
-  auto put = [&](FieldLayout field, int value) { EncodeField(w, field, static_cast<unsigned>(value)); };
+  auto put = [&](FieldLayout field, int value) {
+    EncodeField(w, field, static_cast<unsigned>(value));
+  };
   put(FieldBR, f.BR);
   put(FieldCA, f.CA);
   put(FieldM1, f.M1);
@@ -113,8 +117,8 @@ bool CellShows(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t c
   for (size_t i = 0; i < text.size() && i < count; ++i)
     if (!CellShows(f, static_cast<uint8_t>(text[i]), left + 8 * static_cast<int>(i), o.y + y,
                    colour, exact))
-      return ::testing::AssertionFailure() << "\"" << utf8 << "\" at (" << x << ", " << y
-                                           << ") differs at character " << i;
+      return ::testing::AssertionFailure()
+             << "\"" << utf8 << "\" at (" << x << ", " << y << ") differs at character " << i;
   return ::testing::AssertionSuccess();
 }
 
@@ -144,21 +148,21 @@ struct Head {
 constexpr char kDown = 31, kRight = 16, kLeftArrow = 17;
 
 const std::vector<Head> kAluHeads = {
-    {"F>shifter", 200, 15, kDown},    {"shifter>file", 200, 73, kDown},
-    {"A>file", 131, 91, kRight},      {"B>file", 131, 123, kRight},
-    {"D>sel", 123, 224, kDown},       {"A>sel", 159, 224, kDown},
-    {"0>sel", 199, 224, kDown},       {"B>sel", 240, 224, kDown},
-    {"Q>sel", 277, 224, kDown},       {"A>out", 143, 384, kDown},
-    {"F>out", 200, 384, kDown},       {"Q>Qshifter", 475, 48, kDown},
+    {"F>shifter", 200, 15, kDown},      {"shifter>file", 200, 73, kDown},
+    {"A>file", 131, 91, kRight},        {"B>file", 131, 123, kRight},
+    {"D>sel", 123, 224, kDown},         {"A>sel", 159, 224, kDown},
+    {"0>sel", 199, 224, kDown},         {"B>sel", 240, 224, kDown},
+    {"Q>sel", 277, 224, kDown},         {"A>out", 143, 384, kDown},
+    {"F>out", 200, 384, kDown},         {"Q>Qshifter", 475, 48, kDown},
     {"Qshifter>Qsel", 445, 110, kDown}, {"F>Qsel", 505, 110, kDown},
-    {"PR3<", 92, 37, kLeftArrow},     {"PR3>", 140, 37, kRight},
-    {"PR0<", 258, 37, kLeftArrow},    {"PR0>", 306, 37, kRight},
-    {"PQ3<", 365, 70, kLeftArrow},    {"PQ3>", 413, 70, kRight},
-    {"PQ0<", 535, 70, kLeftArrow},    {"PQ0>", 583, 70, kRight},
+    {"PR3<", 92, 37, kLeftArrow},       {"PR3>", 140, 37, kRight},
+    {"PR0<", 258, 37, kLeftArrow},      {"PR0>", 306, 37, kRight},
+    {"PQ3<", 365, 70, kLeftArrow},      {"PQ3>", 413, 70, kRight},
+    {"PQ0<", 535, 70, kLeftArrow},      {"PQ0>", 583, 70, kRight},
 };
 
 const std::vector<Head> kSequencerHeads = {
-    {"in0", 265, 331, kDown}, {"in1", 345, 331, kDown}, {"in2", 425, 331, kDown},
+    {"in0", 265, 331, kDown}, {"in1", 345, 331, kDown},  {"in2", 425, 331, kDown},
     {"in3", 505, 331, kDown}, {"push", 345, 235, kDown},
 };
 
@@ -239,8 +243,8 @@ TEST(DiagramsAfterStartUp, AluScreenShowsZerosCyanPathsAndNoStatus) {
   ASSERT_TRUE(s.host->graphicsMode());
   const Framebuffer& f = s.program->graphics.frame();
   EXPECT_TRUE(ShowsText(f, kScreen, 319, 2, "Структурная схема СМП К1804ВС1", 15));
-  EXPECT_TRUE(ShowsText(f, kScreen, 319, 469, "Space - пошаговая работа  Esc - закрыть  Enter - далее",
-                        15));
+  EXPECT_TRUE(ShowsText(f, kScreen, 319, 469,
+                        "Space - пошаговая работа  Esc - закрыть  Enter - далее", 15));
   EXPECT_EQ(f.at(0, 12), 15);
   EXPECT_EQ(f.at(639, 467), 15);
   EXPECT_EQ(f.at(639, 479), 15);
@@ -248,7 +252,8 @@ TEST(DiagramsAfterStartUp, AluScreenShowsZerosCyanPathsAndNoStatus) {
   for (const auto& [name, pos] : kAluValues) EXPECT_TRUE(ValueIs(f, kAluValues, name, "0000"));
   for (auto [x, y] : {std::pair{116, 37}, {282, 37}, {389, 70}, {559, 70}})
     EXPECT_TRUE(ShowsText(f, kArea, x, y, "◄─[0]─►", diagram::Idle));
-  for (int y : {295, 314, 333, 352}) EXPECT_TRUE(ShowsText(f, kArea, 83, y, "◄── ─[0]─", diagram::Idle));
+  for (int y : {295, 314, 333, 352})
+    EXPECT_TRUE(ShowsText(f, kArea, 83, y, "◄── ─[0]─", diagram::Idle));
   EXPECT_TRUE(ShowsText(f, kArea, 313, 300, "─[0]──", diagram::Idle));
   EXPECT_TRUE(ShowsText(f, kArea, 87, 91, "[0000]═════►", diagram::Idle));
   EXPECT_TRUE(ShowsText(f, kArea, 87, 123, "[0000]═════►", diagram::Idle));
@@ -286,7 +291,8 @@ TEST_F(DiagramsTest, AluDiagramDrawnAloneHasPlaceholdersAndNoPathArrowheads) {
   const Framebuffer& f = p.graphics.frame();
   for (const auto& [name, pos] : kAluValues)
     EXPECT_TRUE(ShowsText(f, kArea, pos.first, pos.second, "[0000]", diagram::Idle)) << name;
-  for (int y : {295, 314, 333, 352}) EXPECT_TRUE(ShowsText(f, kArea, 83, y, "◄── ─[0]─", diagram::Idle));
+  for (int y : {295, 314, 333, 352})
+    EXPECT_TRUE(ShowsText(f, kArea, 83, y, "◄── ─[0]─", diagram::Idle));
   EXPECT_TRUE(ShowsText(f, kArea, 313, 300, "─[0]──", diagram::Idle));
   for (const Head& h : kAluHeads) {
     const std::string name = h.name;
@@ -314,17 +320,22 @@ struct AluStepCase {
 
 TEST_F(DiagramsTest, AluPathsOfOneStep) {
   const AluStepCase cases[] = {
-      {"IS1 IF0 ID3", {.ID = 3, .IS = 1, .IF = 0, .A = 1, .B = 2},
+      {"IS1 IF0 ID3",
+       {.ID = 3, .IS = 1, .IF = 0, .A = 1, .B = 2},
        {"A>file", "B>file", "A>sel", "B>sel", "shifter>file", "F>out"}},
-      {"IS1 ID1: B read, not written", {.ID = 1, .IS = 1},
+      {"IS1 ID1: B read, not written",
+       {.ID = 1, .IS = 1},
        {"A>file", "B>file", "A>sel", "B>sel", "F>out"}},
       {"IS0 ID0: Q loaded", {.ID = 0, .IS = 0}, {"A>file", "A>sel", "Q>sel", "F>out", "F>Qsel"}},
-      {"IS7 ID5: D and zero, register shifted right", {.ID = 5, .IS = 7},
+      {"IS7 ID5: D and zero, register shifted right",
+       {.ID = 5, .IS = 7},
        {"D>sel", "0>sel", "F>shifter", "shifter>file", "B>file", "F>out", "PR3>", "PR0>"}},
-      {"IS6 ID6: both shifted left", {.ID = 6, .IS = 6},
+      {"IS6 ID6: both shifted left",
+       {.ID = 6, .IS = 6},
        {"D>sel", "Q>sel", "F>shifter", "shifter>file", "B>file", "F>out", "Q>Qshifter",
         "Qshifter>Qsel", "PR3<", "PR0<", "PQ3<", "PQ0<"}},
-      {"IS4 ID7: zero and A, register shifted left", {.ID = 7, .IS = 4},
+      {"IS4 ID7: zero and A, register shifted left",
+       {.ID = 7, .IS = 4},
        {"0>sel", "A>sel", "A>file", "F>shifter", "shifter>file", "B>file", "F>out", "PR3<",
         "PR0<"}},
   };

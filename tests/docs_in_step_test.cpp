@@ -45,9 +45,9 @@ std::string PlainRoff(const std::string& roff) {
   static const std::regex request("(^|\n)\\.[A-Za-z]+ ?");
   static const std::regex font("\\\\f(\\([A-Z]{2}|[A-Z])");
   static const std::map<std::string, std::string> escapes = {
-      {"\\-", "-"},    {"\\(em", "—"}, {"\\(en", "–"}, {"\\(mu", "×"}, {"\\(aq", "'"},
-      {"\\(dq", "\""}, {"\\(oq", "'"}, {"\\(cq", "'"}, {"\\&", ""},   {"\\~", " "},
-      {"\\e", "\\"},
+      {"\\-", "-"},   {"\\(em", "—"},  {"\\(en", "–"}, {"\\(mu", "×"},
+      {"\\(aq", "'"}, {"\\(dq", "\""}, {"\\(oq", "'"}, {"\\(cq", "'"},
+      {"\\&", ""},    {"\\~", " "},    {"\\e", "\\"},
   };
   std::string text = std::regex_replace(roff, request, "$1");
   text = std::regex_replace(text, font, "");
@@ -60,8 +60,8 @@ std::string PlainRoff(const std::string& roff) {
 // What a document names, by kind.
 using Terms = std::map<std::string, std::set<std::string>>;
 
-void Collect(Terms& terms, const std::string& kind, const std::string& text, const std::regex& pattern,
-             int group = 0) {
+void Collect(Terms& terms, const std::string& kind, const std::string& text,
+             const std::regex& pattern, int group = 0) {
   for (std::sregex_iterator i(text.begin(), text.end(), pattern), end; i != end; ++i)
     terms[kind].insert((*i)[group]);
 }
@@ -138,8 +138,8 @@ TEST(DocsInStep, TheRussianPagesNameEveryCommandOptionAndKeyOfTheEnglishOnes) {
       std::set<std::string> missing;
       for (const std::string& name : names)
         if (!russian[kind].contains(name)) missing.insert(name);
-      EXPECT_TRUE(missing.empty()) << pair.english << " names, " << pair.russian
-                                   << " does not (" << kind << "): " << Joined(missing);
+      EXPECT_TRUE(missing.empty()) << pair.english << " names, " << pair.russian << " does not ("
+                                   << kind << "): " << Joined(missing);
     }
   }
 }
@@ -186,8 +186,8 @@ TEST(DocsInStep, BothManualPagesRenderWithoutWarnings) {
     EXPECT_EQ(Shell("groff -k -ww -man -Tutf8 -z " + Quoted(path) + " 2>" + Quoted(out)), 0);
     EXPECT_EQ(ReadFile(out), "");
     if (!haveMan) continue;
-    EXPECT_EQ(Shell("LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_STDERR=1 man --warnings=w -l " + Quoted(path) +
-                    " >/dev/null 2>" + Quoted(out)),
+    EXPECT_EQ(Shell("LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_STDERR=1 man --warnings=w -l " +
+                    Quoted(path) + " >/dev/null 2>" + Quoted(out)),
               0);
     EXPECT_EQ(ReadFile(out), "");
   }

@@ -61,10 +61,10 @@ TEST(Editor, CursorRulesAcrossTheBlankColumns) {
     const char* keys;
     int column;
   };
-  for (const Case& c : {Case{"End Right Right Right", 18}, Case{"End Right Right Right Right", 20},
-                        Case{"End Right Right Right Right Left", 18}, Case{"End Left", 15},
-                        Case{"Right", 53}, Case{"End Home", 53}, Case{"Left Left Left Left", 48},
-                        Case{"1 1 1 1 1 1 1 1", 43}}) {
+  for (const Case& c :
+       {Case{"End Right Right Right", 18}, Case{"End Right Right Right Right", 20},
+        Case{"End Right Right Right Right Left", 18}, Case{"End Left", 15}, Case{"Right", 53},
+        Case{"End Home", 53}, Case{"Left Left Left Left", 48}, Case{"1 1 1 1 1 1 1 1", 43}}) {
     const ScriptSession s = AfterHelp(c.keys);
     EXPECT_EQ(Cursor(s).first, c.column) << c.keys;
   }

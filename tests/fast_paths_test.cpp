@@ -100,7 +100,8 @@ TEST(FastPaths, AnAutomaticRunLeavesTheScreenAsWritingEveryCycleWould) {
   const TextScreen& after = p.console.screen();
   for (int row = 0; row < kScreenRows; ++row)
     for (int column = 0; column < 56; ++column)
-      ASSERT_EQ(after.at(column, row), before.at(column, row)) << "column " << column + 1 << " row " << row + 1;
+      ASSERT_EQ(after.at(column, row), before.at(column, row))
+          << "column " << column + 1 << " row " << row + 1;
   std::string status;
   for (int column = 57; column < 77; ++column) {
     status += static_cast<char>(after.at(column, 22).character);
@@ -146,7 +147,8 @@ void StoreNestedCount(MicroprogramStore& store) {
   store.ControlStore[0] = word("0000 0010 0011 0101 0000 0001 0001 0001");  // R1 := R1 + 1, CONT
   store.ControlStore[1] = word("0000 0000 0001 0000 0000 0000 0000 0000");  // CJ ~Z 0
   store.ControlStore[2] = word("0000 0010 0011 0101 0000 0010 0010 0001");  // R2 := R2 + 1, CONT
-  store.ControlStore[3] = word("0000 0000 0001 0000 0000 0000 0000 0000");  // CJ ~Z 0, else past the end
+  store.ControlStore[3] = word(
+      "0000 0000 0001 0000 0000 0000 0000 0000");  // CJ ~Z 0, else past the end
   FindLastUsedRow(store);
 }
 
@@ -193,7 +195,8 @@ TEST(FastPaths, AnAutomaticRunInBatchesEndsAsOnePollAtATime) {
       EXPECT_EQ(batched.cursorRow, plain.cursorRow) << what;
       for (const StateField& field : kStateFields) {
         if (field.kind != StateFieldKind::Byte) continue;
-        EXPECT_EQ(batched.machine.*field.byte, plain.machine.*field.byte) << what << " " << field.name;
+        EXPECT_EQ(batched.machine.*field.byte, plain.machine.*field.byte)
+            << what << " " << field.name;
       }
       EXPECT_EQ(batched.machine.RegisterFile, plain.machine.RegisterFile) << what;
       EXPECT_EQ(batched.machine.AddressStack, plain.machine.AddressStack) << what;

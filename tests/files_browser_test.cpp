@@ -57,7 +57,9 @@ TEST(EntryLine, ColumnsOfTheLine) {
       {File("M.DAT", 9'999'999LL * 1024 + 1), " M        DAT    9766M  21-Dec-98  13:05 "},
       {File("G12.DAT", 12LL << 30), " G12      DAT   12288M  21-Dec-98  13:05 "},
       {File("T.DAT", INT64_MAX), " T        DAT 8388608T  21-Dec-98  13:05 "},
-      {badMonth, " X        K04        5   1-??" "?-01   0:00 "},
+      {badMonth,
+       " X        K04        5   1-??"
+       "?-01   0:00 "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EntryLineText(c.entry), c.line) << c.entry.Name;
@@ -90,8 +92,8 @@ TEST(EntrySorting, ByUnsignedBytesThenDirectoriesFirst) {
   DirectoriesFirst(entries);
   EXPECT_EQ(Names(entries), (std::vector<std::string>{"Z.K04", "A.K04", "B.K04"}));
 
-  entries = {File("b"), File(Cp866("Б")), File("a"), Dir(".."), File("1"), File("_"),
-             File("ABC"), File("AB")};
+  entries = {File("b"), File(Cp866("Б")), File("a"),   Dir(".."),
+             File("1"), File("_"),        File("ABC"), File("AB")};
   SortEntries(entries);
   EXPECT_EQ(Names(entries),
             (std::vector<std::string>{"..", "1", "AB", "ABC", "_", "a", "b", Cp866("Б")}));
@@ -144,7 +146,8 @@ struct Browse {
   bool finished = false;
   void Run(const char* searchPath, const char* keys) {
     s.p.files.SearchPath = searchPath;
-    finished = s.Run(keys, [&](Program& p) { cancelled = BrowseDirectory(p) == BrowseOutcome::Cancelled; });
+    finished = s.Run(
+        keys, [&](Program& p) { cancelled = BrowseDirectory(p) == BrowseOutcome::Cancelled; });
   }
   const TextScreen& Before(size_t key) const { return ScreenBeforeKey(s.host, key); }
   std::string Base() const { return Cp866NameFromDisk(s.dir.path().string()); }

@@ -168,7 +168,8 @@ TEST(CheckFileSpec, Cases) {
     s.p.files.FileExists = true;
     if (c.fileExists == 1) s.p.files.FileExists = false;
     bool result = !c.passes;
-    s.Run("Space", [&](Program& p) { result = CheckFileSpec(p, c.path, c.name, c.ext, c.forSave); });
+    s.Run("Space",
+          [&](Program& p) { result = CheckFileSpec(p, c.path, c.name, c.ext, c.forSave); });
     EXPECT_EQ(result, c.passes) << c.what;
     EXPECT_EQ(MessageShown(s), c.message) << c.what;
     EXPECT_EQ(s.host.bells, c.bell ? 1 : 0) << c.what;

@@ -13,9 +13,7 @@ namespace {
 using namespace files_testing;
 
 // Clears the starting text "*.k04" of the field, types the name and Enter.
-std::string Typed(const std::string& name) {
-  return "Del Del Del Del Del \"" + name + "\" Enter";
-}
+std::string Typed(const std::string& name) { return "Del Del Del Del Del \"" + name + "\" Enter"; }
 
 std::string Lines(const std::vector<int>& cells) {
   std::string s;
@@ -355,8 +353,7 @@ TEST(Open, SubdirectoriesAndTheParentInTheBrowser) {
   // fallback in the root (.., sub) -> sub (fallback: .., deeper) -> .. -> sub -> deeper -> X.K04
   ASSERT_TRUE(d.Run("Enter Down Enter Enter Down Enter Down Enter Enter", OpenFileDialog));
   EXPECT_EQ(d.p.store.ControlStore[0][0], 4);
-  EXPECT_EQ(d.p.files.CurrentFileDir,
-            Cp866NameFromDisk(d.dir.path().string()) + "/sub/deeper/");
+  EXPECT_EQ(d.p.files.CurrentFileDir, Cp866NameFromDisk(d.dir.path().string()) + "/sub/deeper/");
 }
 
 TEST(Open, AFileInALongDirectoryKeepsItsWholeDirectory) {
@@ -470,8 +467,8 @@ TEST(FileScenario, LongNamesStayInsideTheFileBox) {
   EXPECT_EQ(TextAt(s.program->console.screen(), 80, 3, 1), "│");
   EXPECT_EQ(TextAt(s.program->console.screen(), 56, 4, 1), "└");
   WriteBytes(dir / "B.k04", OneAddress(1));
-  const ScriptSession shorter =
-      RunScript("Space F3 " + Typed("a-rather-long-name") + " F3 " + Typed("B"));
+  const ScriptSession shorter = RunScript("Space F3 " + Typed("a-rather-long-name") + " F3 " +
+                                          Typed("B"));
   EXPECT_EQ(TextAt(shorter.program->console.screen(), 64, 3, 16), "B.k04           ");
 }
 

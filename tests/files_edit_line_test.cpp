@@ -58,7 +58,9 @@ TEST(EditLine, Keys) {
     s.p.files.InsertMode = c.insertMode;
     s.p.console.MoveCursor(13, 2);
     bool cancelled = !c.cancelled;
-    ASSERT_TRUE(s.Run(c.keys, [&](Program& p) { cancelled = EditLine(p, 35) == LineOutcome::Cancelled; })) << c.what;
+    ASSERT_TRUE(s.Run(c.keys, [&](Program& p) {
+      cancelled = EditLine(p, 35) == LineOutcome::Cancelled;
+    })) << c.what;
     EXPECT_EQ(s.p.files.FileMask, c.text) << c.what;
     EXPECT_EQ(cancelled, c.cancelled) << c.what;
     EXPECT_EQ(s.p.console.CursorColumn() - 13, c.position) << c.what;

@@ -178,8 +178,6 @@ inline uint8_t AttrAt(const TextScreen& s, int column, int row) {
 }
 
 // The screens shown while waiting for the n-th key (0-based), in order.
-inline const TextScreen& ScreenBeforeKey(const KeyHost& host, size_t n) {
-  return host.shown.at(n);
-}
+inline const TextScreen& ScreenBeforeKey(const KeyHost& host, size_t n) { return host.shown.at(n); }
 
 }  // namespace k1804::files_testing

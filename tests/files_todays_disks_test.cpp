@@ -117,8 +117,8 @@ TEST(TodaysDisks, NThenEnterAfterABrowseInASubfolderWritesTheChosenFile) {
   EXPECT_EQ(saved.program->files.CurrentFileName, "TEST.K04");
 
   // A name without an extension, chosen through "*.*", gets none added.
-  const ScriptSession plain =
-      RunScript("Space 1 Enter F2 " + kClearField + "\"SUB/*.*\" Enter Down Enter n Enter y");
+  const ScriptSession plain = RunScript("Space 1 Enter F2 " + kClearField +
+                                        "\"SUB/*.*\" Enter Down Enter n Enter y");
   EXPECT_EQ(NamesIn(dir / "SUB"), (std::vector<std::string>{"README", "TEST.K04"}));
   EXPECT_EQ(ReadBytes(dir / "SUB" / "README"), cells);
 }
@@ -167,7 +167,8 @@ TEST(TodaysDisks, NamesThatFitShowTheListAsItAlwaysWas) {
   WriteBytes(dir / "B.K04", OneAddress(1));
   WriteBytes(dir / "TEST.K04", OneAddress(1));
   InWorkingDirectory cwd(dir.path());
-  for (const char* keys : {"Space F3 Enter", "Space F3 Enter Down", "Space 1 Enter F2 Enter Down"}) {
+  for (const char* keys :
+       {"Space F3 Enter", "Space F3 Enter Down", "Space 1 Enter F2 Enter Down"}) {
     SCOPED_TRACE(keys);
     const ScriptSession s = RunScript(keys);
     EXPECT_EQ(RowOverTheList(s), kBlankRow);
@@ -193,7 +194,8 @@ TEST(TodaysDisks, SizesOfGigabytesAreShownTrue) {
   ScratchDir dir;
   // sparse: no disk space taken
   for (const auto& [name, size] : {std::pair<std::string, uintmax_t>{"A.K04", 3ULL << 30},
-                                   {"B.K04", 12ULL << 30}, {"C.K04", 99'999'999}}) {
+                                   {"B.K04", 12ULL << 30},
+                                   {"C.K04", 99'999'999}}) {
     WriteBytes(dir / name, "");
     fs::resize_file(dir / name, size);
   }
@@ -243,10 +245,10 @@ TEST_P(SpecialFiles, AreRefusedAlikeOnOpenAndOnSaveAs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SpecialFiles,
-    ::testing::Values(
-        SpecialFile{"a pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
-        SpecialFile{"a link to /dev/null",
-                    [](const fs::path& f) { fs::create_symlink("/dev/null", f); }}),
+    ::testing::Values(SpecialFile{"a pipe",
+                                  [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
+                      SpecialFile{"a link to /dev/null",
+                                  [](const fs::path& f) { fs::create_symlink("/dev/null", f); }}),
     [](const auto& info) { return info.index == 0 ? "pipe" : "link_to_dev_null"; });
 
 }  // namespace

@@ -171,8 +171,8 @@ TEST(Font8x8, CoversTheArrowheadsBoxGlyphsAndCyrillic) {
 
 TEST(TextScreenPicture, CellsInTheirColoursAndTheUnderlineCursor) {
   TextScreen screen;
-  screen.at(0, 0) = {'A', 0x1E};                 // yellow on blue
-  screen.at(79, 24) = {'B', 0x9E};               // blinking: background blue, not light blue
+  screen.at(0, 0) = {'A', 0x1E};    // yellow on blue
+  screen.at(79, 24) = {'B', 0x9E};  // blinking: background blue, not light blue
   screen.at(5, 3) = {static_cast<uint8_t>(219), 0x4F};
   screen.cursorColumn = 5;
   screen.cursorRow = 3;
@@ -245,10 +245,11 @@ uint32_t RgbAt(const DecodedPng& png, int x, int y) {
 
 class PngTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("k1804_png_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("k1804_png_" +
+                               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                               "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 };

@@ -53,9 +53,12 @@ std::vector<std::string> Commands() {
   std::vector<std::string> commands;
   bool inList = false;
   for (const std::string& line : Lines(RunK1804("LANG=C.UTF-8", "--help").text)) {
-    if (line == "Subcommands:") inList = true;
-    else if (line.empty()) inList = false;
-    else if (inList && line.starts_with("  ")) commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    if (line == "Subcommands:")
+      inList = true;
+    else if (line.empty())
+      inList = false;
+    else if (inList && line.starts_with("  "))
+      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
   return commands;
 }
@@ -86,7 +89,7 @@ std::vector<std::string> LinesLeftInEnglish(const std::string& help) {
   for (const std::string& line : Lines(help)) {
     std::smatch m;
     const bool entryLine = line.starts_with("  ") && line.size() > 2 && line[2] != ' ';
-    const std::string prose = !entryLine                           ? line
+    const std::string prose = !entryLine                         ? line
                               : std::regex_match(line, m, entry) ? m[1].str()
                                                                  : std::string();
     if (LooksEnglish(prose)) english.push_back(line);
@@ -111,8 +114,9 @@ TEST(HelpLanguage, EveryCommandsHelpIsRussianUnderARussianLocale) {
     EXPECT_EQ(english.exitCode, 0) << english.text;
     EXPECT_NE(russian.text.find("Использование: "), std::string::npos) << russian.text;
     for (const std::string& line : LinesLeftInEnglish(russian.text))
-      ADD_FAILURE() << "left in English: \"" << line
-                    << "\"\n(give its text a Russian line in kRussianHelp, src/cli/help_language.cpp)";
+      ADD_FAILURE()
+          << "left in English: \"" << line
+          << "\"\n(give its text a Russian line in kRussianHelp, src/cli/help_language.cpp)";
     // the same options, named as typed
     EXPECT_EQ(OptionNames(russian.text), OptionNames(english.text)) << russian.text;
 
@@ -149,7 +153,8 @@ TEST(HelpLanguage, RussianDescriptionsStartInOneColumn) {
   for (const std::string& args : arguments) {
     const std::string help = RunK1804("LANG=ru_RU.UTF-8", args).text;
     EXPECT_EQ(DescriptionColumns(help), DescriptionColumns(RunK1804("LANG=C", args).text))
-        << "k1804 " << args << "\n" << help;
+        << "k1804 " << args << "\n"
+        << help;
   }
 }
 
@@ -167,9 +172,9 @@ TEST(HelpLanguage, TheLocaleChoosesTheLanguageAsTheCLibraryDoes) {
       {"", false},
       {"LANG=ru_RU.UTF-8 LC_MESSAGES=en_GB.UTF-8", false},  // LC_MESSAGES before LANG
       {"LANG=C.UTF-8 LC_MESSAGES=ru_RU.UTF-8", true},
-      {"LANG=ru_RU.UTF-8 LC_ALL=C", false},                 // LC_ALL before both
+      {"LANG=ru_RU.UTF-8 LC_ALL=C", false},  // LC_ALL before both
       {"LANG=C LC_MESSAGES=C LC_ALL=ru_RU.UTF-8", true},
-      {"LANG=ru_RU.UTF-8 LC_ALL=", true},                   // an empty variable counts as unset
+      {"LANG=ru_RU.UTF-8 LC_ALL=", true},  // an empty variable counts as unset
       {"LANG=ru_RU.UTF-8 LC_MESSAGES= LC_ALL=", true},
   };
   for (const Case& c : cases) {

@@ -19,9 +19,9 @@ struct Placement {
 
 // Every caller's arguments and the window they give on the whole screen.
 constexpr Placement kPlacements[] = {
-    {1, 44, 9, 17, 7, 64, 19},  {2, 50, 2, 14, 10, 67, 16}, {3, 64, 18, 7, 2, 74, 24},
-    {4, 36, 10, 21, 6, 60, 20}, {5, 77, 6, 1, 8, 80, 18},   {6, 22, 10, 28, 6, 53, 20},
-    {7, 25, 10, 27, 6, 54, 20}, {8, 50, 2, 14, 10, 67, 16}, {9, 50, 2, 14, 10, 67, 16},
+    {1, 44, 9, 17, 7, 64, 19},   {2, 50, 2, 14, 10, 67, 16}, {3, 64, 18, 7, 2, 74, 24},
+    {4, 36, 10, 21, 6, 60, 20},  {5, 77, 6, 1, 8, 80, 18},   {6, 22, 10, 28, 6, 53, 20},
+    {7, 25, 10, 27, 6, 54, 20},  {8, 50, 2, 14, 10, 67, 16}, {9, 50, 2, 14, 10, 67, 16},
     {10, 30, 2, 24, 10, 57, 16}, {11, 68, 19, 5, 2, 76, 24}, {0, 44, 9, 17, 7, 64, 19},
     {12, 50, 2, 14, 10, 67, 16},
 };
@@ -180,12 +180,12 @@ TEST(Help, ShiftPageSpansTheScreen) {
   const TextScreen shown = ShownPage(s, 5);
   EXPECT_EQ(InsideRow(shown, w, 1),
             Padded("                        M1, M0 - управление сдвигом:                ", 78));
-  EXPECT_EQ(InsideRow(shown, w, 7),
-            Padded(" │ 1 0 │ B[3]:=Q[0] Q[3]:=B[0]│ B[0]:=Q[3] Q[0]:=B[3]│ Цикл.сдв.двойной дл. │",
-                   78));
-  EXPECT_EQ(InsideRow(shown, w, 9),
-            Padded(" └─────┴──────────────────────┴──────────────────────┴──────────────────────┘",
-                   78));
+  EXPECT_EQ(
+      InsideRow(shown, w, 7),
+      Padded(" │ 1 0 │ B[3]:=Q[0] Q[3]:=B[0]│ B[0]:=Q[3] Q[0]:=B[3]│ Цикл.сдв.двойной дл. │", 78));
+  EXPECT_EQ(
+      InsideRow(shown, w, 9),
+      Padded(" └─────┴──────────────────────┴──────────────────────┴──────────────────────┘", 78));
 }
 
 TEST(Help, AluFunctionPageHasLatinCO) {
@@ -270,8 +270,8 @@ TEST(Help, ClosingRestoresTheScreenAndDiscardsTheKey) {
     const TextWindow window = s.p.console.window();
     bool slotOpenWhileShown = false;
     s.host.beforeKey = [&] { slotOpenWhileShown = s.p.windowSlots[0].IsOpen; };
-    ASSERT_TRUE(s.Run(std::string(closingKey) + " Space",
-                      [](Program& p) { ShowHelp(p, 3, 64, 18); }));
+    ASSERT_TRUE(
+        s.Run(std::string(closingKey) + " Space", [](Program& p) { ShowHelp(p, 3, 64, 18); }));
     EXPECT_TRUE(slotOpenWhileShown);
     EXPECT_FALSE(s.p.windowSlots[0].IsOpen);
     EXPECT_EQ(s.p.console.screen().cells, before.cells);

@@ -85,7 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"line feeds alone", "1\n0\n", Seq({1, 0}), false},
         ReadCase{"blanks and tabs on one line", "1 0\t1  \t 0", Seq({1, 0, 1, 0}), false},
         ReadCase{"blank lines between", "1\r\n\r\n\r\n0\r\n", Seq({1, 0}), false},
-        ReadCase{"other control characters separate", std::string("1\0" "0\x01" "1\x0c" "0\x1f" "1", 9),
+        ReadCase{"other control characters separate",
+                 std::string("1\0"
+                             "0\x01"
+                             "1\x0c"
+                             "0\x1f"
+                             "1",
+                             9),
                  Seq({1, 0, 1, 0, 1}), false},
         ReadCase{"leading zero and plus sign", "01 +1 -0 007", Seq({1, 1, 0, 7}), false},
         ReadCase{"value 2 kept as 2", "2", Seq({2}), false},
@@ -95,15 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"above 32 bits", "1 2147483648", Seq({1}), true},
         ReadCase{"below 32 bits", "-2147483649", {}, true},
         ReadCase{"far above 32 bits", "99999999999999999999999", {}, true},
-        ReadCase{"char 26 ends the file", "1 0\x1a" "1 1", Seq({1, 0}), false},
-        ReadCase{"char 26 ends a token", "1\x1a" "5", Seq({1}), false},
+        ReadCase{"char 26 ends the file",
+                 "1 0\x1a"
+                 "1 1",
+                 Seq({1, 0}), false},
+        ReadCase{"char 26 ends a token",
+                 "1\x1a"
+                 "5",
+                 Seq({1}), false},
         ReadCase{"char 26 before an invalid token", "1 \x1a x", Seq({1}), false},
         ReadCase{"a letter", "1 0 1a 1", Seq({1, 0}), true},
         ReadCase{"a letter alone", "x", {}, true},
         ReadCase{"a decimal point", "1 1.0", Seq({1}), true},
         ReadCase{"a sign alone", "1 + 1", Seq({1}), true},
-        ReadCase{"a sign after digits", "1-", {}, true},
-        ReadCase{"two signs", "+-1", {}, true},
+        ReadCase{"a sign after digits", "1-", {}, true}, ReadCase{"two signs", "+-1", {}, true},
         ReadCase{"a byte above 127", "1 \xb0", Seq({1}), true},
         ReadCase{"char 127", "1\x7f", {}, true}));
 
@@ -150,7 +161,9 @@ TEST(K04RoundTrip, LooseSpellingReadsAsTheWritersBytes) {
   memory[0][31] = 1;
   std::string loose = "+1 0 0 0\t0 0 0 0\n\n";
   for (int i = 8; i < 31; ++i) loose += "00 ";
-  loose += "01\x1a" "garbage";
+  loose +=
+      "01\x1a"
+      "garbage";
   EXPECT_EQ(ParseK04(loose).numbers, ParseK04(FormatK04(memory, 0)).numbers);
 }
 

@@ -52,8 +52,8 @@ class Lab : public ::testing::TestWithParam<int> {
   // The listing assembled into the scratch folder.
   fs::path Assemble(const fs::path& listing) const {
     const fs::path k04 = dir_ / (listing.stem().string() + ".k04");
-    const std::string errors =
-        Output(std::string("'" K1804_BINARY "' asm ") + Quoted(listing) + " -o " + Quoted(k04) + " 2>&1");
+    const std::string errors = Output(std::string("'" K1804_BINARY "' asm ") + Quoted(listing) +
+                                      " -o " + Quoted(k04) + " 2>&1");
     EXPECT_EQ(errors, "") << listing;
     return k04;
   }
@@ -117,7 +117,8 @@ TEST_P(Lab, TypicalWrongSolutionFailsNamingWhatDiffers) {
   const nlohmann::json result = Check(Assemble(listing));
   ASSERT_EQ(result.value("verdict", ""), "fail") << result.dump();
   std::set<std::string> named;
-  for (const auto& failure : result.at("failed")) named.insert(failure.at("name").get<std::string>());
+  for (const auto& failure : result.at("failed"))
+    named.insert(failure.at("name").get<std::string>());
   EXPECT_EQ(named, expected) << result.dump();
 }
 

@@ -37,8 +37,8 @@ MicroWord AssembleOne(std::string_view line) {
 
 TEST(ListingNames, FollowTheHelpPages) {
   const std::array<std::string_view, 16> jumps = {
-      "CJ~Z", "J",   "CONT",    "JV",   "CJS~Z", "JS",    "RTN",    "JST",
-      "LOOP~Z", "PUSH", "POP", "LOOP~CY", "CJ Z", "CJ F3", "CJ OVR", "CJ CY"};
+      "CJ~Z",   "J",    "CONT", "JV",      "CJS~Z", "JS",    "RTN",    "JST",
+      "LOOP~Z", "PUSH", "POP",  "LOOP~CY", "CJ Z",  "CJ F3", "CJ OVR", "CJ CY"};
   for (int ca = 0; ca < 16; ++ca) EXPECT_EQ(JumpCodeName(ca), jumps[ca]) << ca;
   const std::array<std::string_view, 8> pairs = {"A Q", "A B", "0 Q", "0 B",
                                                  "0 A", "D A", "D Q", "D 0"};
@@ -82,9 +82,9 @@ TEST(ListingFormat, ListingHasTheCaptionAndOneLinePerAddress) {
 
 TEST(ListingFormat, OddCellsAreShownRawAndTheirFieldsMarked) {
   MicroWord word{};
-  word[31] = 2;    // D: 0 0 0 2
-  word[5] = -1;    // CA: 0 -1 0 0 gives 4 * -1 = 252 in 8 bits
-  word[8] = 3;     // M1 = 3: M = 6
+  word[31] = 2;  // D: 0 0 0 2
+  word[5] = -1;  // CA: 0 -1 0 0 gives 4 * -1 = 252 in 8 bits
+  word[8] = 3;   // M1 = 3: M = 6
   const std::string line = FormatListingLine(0, word);
   EXPECT_NE(line.find("0[-1]00"), std::string::npos) << line;
   EXPECT_NE(line.find("000[2]"), std::string::npos) << line;
@@ -99,9 +99,9 @@ TEST(ListingRoundTrip, EveryValueOfEveryField) {
     std::string_view name;
     int maximum;
   };
-  for (const Case c : {Case{"IS", 7}, Case{"IF", 7}, Case{"C0", 1}, Case{"ID", 7}, Case{"M", 3},
-                       Case{"A", 15}, Case{"B", 15}, Case{"D", 15}, Case{"CA", 15},
-                       Case{"BR", 15}}) {
+  for (const Case c :
+       {Case{"IS", 7}, Case{"IF", 7}, Case{"C0", 1}, Case{"ID", 7}, Case{"M", 3}, Case{"A", 15},
+        Case{"B", 15}, Case{"D", 15}, Case{"CA", 15}, Case{"BR", 15}}) {
     for (int v = 0; v <= c.maximum; ++v) {
       const MicroWord byNumber = AssembleOne(std::string(c.name) + "=" + std::to_string(v));
       const std::string line = FormatListingLine(0, byNumber);
@@ -218,7 +218,9 @@ TEST(ListingAssemble, AddressesFromPrefixesOrInTurn) {
 }
 
 TEST(ListingAssemble, ByteOrderMarkOfAnEditorIsSkipped) {
-  const AssembledListing result = AssembleListing("\xEF\xBB\xBF" "CA=CONT ; комментарий\nCA=JMP\n");
+  const AssembledListing result = AssembleListing(
+      "\xEF\xBB\xBF"
+      "CA=CONT ; комментарий\nCA=JMP\n");
   ASSERT_EQ(result.errors.size(), 1u);
   EXPECT_EQ(result.errors[0].line, 2);
   EXPECT_EQ(DecodeField(result.memory[0], FieldCA), 2);
@@ -268,7 +270,8 @@ TEST(ListingAssemble, ErrorsNameLineColumnAndCause) {
        "CA=JS does not match the cells, which hold CONT (2)"},
       {"0000 0010 0001 0111 1000 0001 0000 0101 D=4", 1, 43,
        "D=4 does not match the cells, which hold 5"},
-      {"D=!6", 1, 3, "D is made of cells other than 0 and 1 ('!6'): only cells of 0 and 1 can be assembled"},
+      {"D=!6", 1, 3,
+       "D is made of cells other than 0 and 1 ('!6'): only cells of 0 and 1 can be assembled"},
       {"16: CA=J", 1, 1, "address 16 is out of range (0 to 15)"},
       {"05: CA=J\nCA=CONT\n  05: CA=RTN", 3, 3, "address 5 is already given on line 1"},
       {"15: CA=J\n   CA=CONT", 2, 4,
@@ -383,10 +386,11 @@ TEST_F(ListingCommand, DisThenAsmGivesTheSameFile) {
 TEST_F(ListingCommand, AsmErrorsGoToStderrAndNoFileIsWritten) {
   Write("bad.txt", "CA=CONT\nIS=\"D 0\" CA=JMP\nBR=20\n");
   EXPECT_EQ(Run("asm bad.txt -o bad.k04"), 1);
-  EXPECT_EQ(Read("err"),
-            "bad.txt:2:13: unknown jump code 'JMP'; CA takes CJ~Z J CONT JV CJS~Z JS RTN JST LOOP~Z "
-            "PUSH POP LOOP~CY \"CJ Z\" \"CJ F3\" \"CJ OVR\" \"CJ CY\" or 0 to 15\n"
-            "bad.txt:3:4: value 20 is out of range for BR (0 to 15)\n");
+  EXPECT_EQ(
+      Read("err"),
+      "bad.txt:2:13: unknown jump code 'JMP'; CA takes CJ~Z J CONT JV CJS~Z JS RTN JST LOOP~Z "
+      "PUSH POP LOOP~CY \"CJ Z\" \"CJ F3\" \"CJ OVR\" \"CJ CY\" or 0 to 15\n"
+      "bad.txt:3:4: value 20 is out of range for BR (0 to 15)\n");
   EXPECT_FALSE(std::filesystem::exists(Path("bad.k04")));
 }
 
@@ -422,7 +426,8 @@ TEST_F(ListingCommand, AsmKnowsItsOwnListingHoweverItIsNamed) {
   std::filesystem::create_symlink("prog.txt", Path("link.txt"));  // each names the listing
   std::filesystem::create_hard_link(Path("prog.txt"), Path("hard.txt"));
   for (const std::string& output :
-       {std::string("./prog.txt"), Path("prog.txt"), std::string("link.txt"), std::string("hard.txt"),
+       {std::string("./prog.txt"), Path("prog.txt"), std::string("link.txt"),
+        std::string("hard.txt"),
         "../" + std::filesystem::path(Path("")).parent_path().filename().string() + "/prog.txt"}) {
     SCOPED_TRACE(output);
     EXPECT_EQ(Run("asm prog.txt -o '" + output + "'"), 1);
@@ -445,7 +450,8 @@ TEST_F(ListingCommand, FailuresGiveTheirReasons) {
       // A name ending in "/" that is no directory is not called one.
       {"asm prog.txt -o nodir/", "k1804 asm: cannot write nodir/: No such file or directory\n"},
       {"asm prog.txt -o prog.txt/", "k1804 asm: cannot write prog.txt/: Not a directory\n"},
-      {"asm prog.txt -o nodir/x.k04", "k1804 asm: cannot write nodir/x.k04: No such file or directory\n"},
+      {"asm prog.txt -o nodir/x.k04",
+       "k1804 asm: cannot write nodir/x.k04: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -70,8 +70,13 @@ TEST(Menu, HighlightMovesWithWrapAround) {
     const char* keys;
     int item;
   } cases[] = {
-      {"Up", 6},           {"Up Up", 5}, {"Down", 2}, {"Down Down Down Down Down", 6},
-      {"Down Down Down Down Down Down", 1}, {"Up Down", 1}, {"Down Up Up", 6},
+      {"Up", 6},
+      {"Up Up", 5},
+      {"Down", 2},
+      {"Down Down Down Down Down", 6},
+      {"Down Down Down Down Down Down", 1},
+      {"Up Down", 1},
+      {"Down Up Up", 6},
   };
   for (const auto& c : cases) {
     DialogSession s;
@@ -85,9 +90,9 @@ TEST(Menu, OtherExtendedKeysRedrawInPlaceOrdinaryKeysDoNot) {
     const char* key;
     bool redraws;
   } cases[] = {
-      {"Left", true}, {"Right", true}, {"Home", true}, {"End", true}, {"PgUp", true},
-      {"PgDn", true}, {"F1", true},    {"F10", true},  {"a", false},  {"5", false},
-      {"Space", false}, {"Tab", false}, {"Bksp", false}, {"1", false},
+      {"Left", true},   {"Right", true}, {"Home", true},  {"End", true}, {"PgUp", true},
+      {"PgDn", true},   {"F1", true},    {"F10", true},   {"a", false},  {"5", false},
+      {"Space", false}, {"Tab", false},  {"Bksp", false}, {"1", false},
   };
   for (const auto& c : cases) {
     DialogSession s;
@@ -212,9 +217,8 @@ TEST(Menu, ItemFourClearsEverything) {
   const TextScreen& screen = s.p.console.screen();
   for (int a = 0; a < 16; ++a) {
     std::string address = (a < 10 ? " " : "") + std::to_string(a);
-    EXPECT_EQ(ScreenText(screen, 1, 8 + a, 54),
-              "│ " + address + "  " + ToBinaryText(a, 4) +
-                  "  │ 0000 0000 0000 0000 0000 0000 0000 0000 ")
+    EXPECT_EQ(ScreenText(screen, 1, 8 + a, 54), "│ " + address + "  " + ToBinaryText(a, 4) +
+                                                    "  │ 0000 0000 0000 0000 0000 0000 0000 0000 ")
         << a;
     EXPECT_EQ(screen.at(54, 7 + a), before.at(54, 7 + a)) << "right border not rewritten";
   }

@@ -61,8 +61,8 @@ TEST(MicroinstructionFormat, DecodingOfBitsAndOfOtherCellsAgree) {
   EXPECT_EQ(f.D, 15);
 
   MicroWord odd = bits;
-  odd[FieldA.first] = 2;   // A = 2*8 + 0*4 + 0*2 + 1 = 17
-  odd[FieldM0.first] = -1; // M = 2*1 - 1 = 1
+  odd[FieldA.first] = 2;    // A = 2*8 + 0*4 + 0*2 + 1 = 17
+  odd[FieldM0.first] = -1;  // M = 2*1 - 1 = 1
   const MicroFields g = DecodeMicroinstruction(odd);
   EXPECT_EQ(g.A, 17);
   EXPECT_EQ(g.M, 1);

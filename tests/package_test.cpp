@@ -39,7 +39,8 @@ class DebianPackage : public ::testing::Test {
   static void SetUpTestSuite() {
     if (!HaveProgram("cpack") || !HaveProgram("dpkg-deb")) return;
     const std::filesystem::path build = std::filesystem::path(K1804_BINARY).parent_path();
-    work_ = std::filesystem::temp_directory_path() / ("k1804_package_" + std::to_string(::getpid()));
+    work_ = std::filesystem::temp_directory_path() /
+            ("k1804_package_" + std::to_string(::getpid()));
     std::filesystem::remove_all(work_);
     std::filesystem::create_directories(work_);
     // Packed into a directory of its own, so the build directory stays as it was.
@@ -68,8 +69,7 @@ class DebianPackage : public ::testing::Test {
   }
 
   // The output of a command run on a package, e.g. "dpkg-deb -c".
-  static std::string Output(const std::string& command,
-                            const std::filesystem::path& deb = deb_) {
+  static std::string Output(const std::string& command, const std::filesystem::path& deb = deb_) {
     const std::filesystem::path out = work_ / "command.out";
     EXPECT_EQ(Shell(command + " " + Quoted(deb) + " >" + Quoted(out) + " 2>&1"), 0) << command;
     return ReadFile(out);
@@ -152,9 +152,11 @@ TEST_F(DebianPackage, TheWindowPackageHoldsTheModuleAndTheDesktopEntry) {
   EXPECT_NE(desktop.find("\nExec=k1804 --ui window %f\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nTerminal=false\n"), std::string::npos) << desktop;
   // A double click on a .k04 file opens it in the window.
-  EXPECT_NE(desktop.find("\nMimeType=application/x-k1804-microprogram;\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nMimeType=application/x-k1804-microprogram;\n"), std::string::npos)
+      << desktop;
   const std::string mime = ReadFile(root / "usr/share/mime/packages/k1804.xml");
-  EXPECT_NE(mime.find("<mime-type type=\"application/x-k1804-microprogram\">"), std::string::npos) << mime;
+  EXPECT_NE(mime.find("<mime-type type=\"application/x-k1804-microprogram\">"), std::string::npos)
+      << mime;
   EXPECT_NE(mime.find("<glob pattern=\"*.k04\"/>"), std::string::npos) << mime;
 }
 
@@ -187,8 +189,9 @@ TEST_F(DebianPackage, TheManualPagesAreDatedByTheBuild) {
     const std::string manual = ReadFile(text);
     EXPECT_EQ(manual.find(".TH K1804 1 \""), 0u) << manual.substr(0, 80);
     const std::string heading = manual.substr(0, manual.find('\n'));
-    EXPECT_TRUE(std::regex_search(heading, std::regex("^\\.TH K1804 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "
-                                                      "\"k1804 [0-9]+\\.[0-9]+\\.[0-9]+\"")))
+    EXPECT_TRUE(
+        std::regex_search(heading, std::regex("^\\.TH K1804 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "
+                                              "\"k1804 [0-9]+\\.[0-9]+\\.[0-9]+\"")))
         << heading;
   }
 }
@@ -196,15 +199,16 @@ TEST_F(DebianPackage, TheManualPagesAreDatedByTheBuild) {
 TEST_F(DebianPackage, PackagedProgramRunsAnExample) {
   const std::filesystem::path root = Unpacked("runroot", {deb_});
   const std::filesystem::path out = work_ / "run.out";
-  ASSERT_EQ(Shell(Quoted(root / "usr/bin/k1804") + " run " +
-                  Quoted(root / "usr/share/doc/k1804/examples/count_loop.k04") + " >" +
-                  Quoted(out)),
-            0);
+  ASSERT_EQ(
+      Shell(Quoted(root / "usr/bin/k1804") + " run " +
+            Quoted(root / "usr/share/doc/k1804/examples/count_loop.k04") + " >" + Quoted(out)),
+      0);
   EXPECT_NE(ReadFile(out).find("\"result\": \"finished\""), std::string::npos) << ReadFile(out);
 }
 
 TEST_F(DebianPackage, LintianFindsNoErrors) {
-  if (!HaveProgram("lintian")) GTEST_SKIP() << "lintian is not installed (scripts/setup installs it)";
+  if (!HaveProgram("lintian"))
+    GTEST_SKIP() << "lintian is not installed (scripts/setup installs it)";
   std::string debs = Quoted(deb_);
   if (!windowDeb_.empty()) debs += " " + Quoted(windowDeb_);
   const std::filesystem::path out = work_ / "lintian.out";

@@ -19,8 +19,8 @@ namespace k1804 {
 namespace {
 
 TEST(ResourceOwners, AThrowClosesTheCStream) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("k1804-owner-" + std::to_string(getpid()));
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("k1804-owner-" + std::to_string(getpid()));
   int fd = -1;
   EXPECT_THROW(
       {

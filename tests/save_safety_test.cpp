@@ -59,8 +59,9 @@ int InChild(const std::function<int()>& body, bool asNobody = false) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (asNobody && (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
-                     ::setresuid(kNobody, kNobody, kNobody) != 0))
+    if (asNobody &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(kNogroup, kNogroup, kNogroup) != 0 ||
+         ::setresuid(kNobody, kNobody, kNobody) != 0))
       ::_exit(125);
     ::_exit(body());
   }
@@ -106,7 +107,7 @@ std::string Saved(const Program& p) {
 // A full disk at the seam: writes and reservations beyond the budget fail.
 class FullDisk : public FaultyFileSystem {
  public:
-  int ownerError = 0;       // SetOwner fails with it
+  int ownerError = 0;         // SetOwner fails with it
   bool foreignFresh = false;  // a file the saver creates belongs to someone else than the old one
   int permissionsError = 0;   // SetPermissions fails with it
 
@@ -138,7 +139,9 @@ const std::vector<SavePath>& SavePaths() {
   static const std::vector<SavePath> paths = {
       {"a fresh file renamed over the old one", [](const fs::path&, FullDisk&) {}},
       {"a file of two links, written in place",
-       [](const fs::path& file, FullDisk&) { fs::create_hard_link(file, file.parent_path() / "link"); }},
+       [](const fs::path& file, FullDisk&) {
+         fs::create_hard_link(file, file.parent_path() / "link");
+       }},
       {"a directory that takes no new file",
        [](const fs::path&, FullDisk& disk) {
          disk.openError = EACCES;
@@ -237,8 +240,9 @@ class SmallDisk {
         why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
     } else {
       const std::string image = (base_ / "disk.img").string();
-      const std::string command = "truncate -s 1M '" + image + "' && mkfs.ext2 -q -F -m 0 -b 1024 '" +
-                                  image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" +
+      const std::string command = "truncate -s 1M '" + image +
+                                  "' && mkfs.ext2 -q -F -m 0 -b 1024 '" + image +
+                                  "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" +
                                   root_.string() + "' >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0)
         why_ = "cannot make and loop-mount an ext2 image here (mkfs.ext2, loop devices, root)";
@@ -323,7 +327,8 @@ TEST_P(RealFullDisk, ASaveFailsWithTheOldFileWholeOrSucceedsWhole) {
   EXPECT_EQ(Names(disk.root()), names);
   if (::geteuid() == 0) {
     // As a user who may rewrite the file but add nothing beside it.
-    const int error = AsNobody([&] { return ReplaceFileSafely(system, (shared / "work.k04").string(), fresh); });
+    const int error = AsNobody(
+        [&] { return ReplaceFileSafely(system, (shared / "work.k04").string(), fresh); });
     check(shared / "work.k04", error, blocksOfOneKib);
     EXPECT_EQ(Names(shared), std::vector<std::string>{"work.k04"});
   }
@@ -340,10 +345,11 @@ TEST_P(RealFullDisk, ASaveFailsWithTheOldFileWholeOrSucceedsWhole) {
   EXPECT_EQ(Saved(session.p), fresh);
 
   // asm -o onto an existing k04 file: the reason, exit code 2, the file kept.
-  const fs::path listing = fs::temp_directory_path() / ("k1804-listing-" + std::to_string(::getpid()) + ".txt");
+  const fs::path listing = fs::temp_directory_path() /
+                           ("k1804-listing-" + std::to_string(::getpid()) + ".txt");
   WriteBytes(listing, "CA=CONT D=5\nCA=CONT D=6\n");
-  const std::string command = "'" K1804_BINARY "' asm '" + listing.string() + "' -o '" + plain.string() +
-                              "' 2>'" + listing.string() + ".err'";
+  const std::string command = "'" K1804_BINARY "' asm '" + listing.string() + "' -o '" +
+                              plain.string() + "' 2>'" + listing.string() + ".err'";
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(ReadBytes(listing.string() + ".err"),
@@ -419,9 +425,10 @@ TEST(SaveSafety, RightsTheSaverLacksRefuseTheSaveAndKeepTheFile) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"locked.k04"});
   // The same through asm -o, with its reason.
   WriteBytes(dir / "prog.txt", "CA=CONT\n");
-  const std::string command = "cd '" + dir.path().string() +
-                              "' && setpriv --reuid=nobody --regid=nogroup --clear-groups '" K1804_BINARY
-                              "' asm prog.txt -o locked.k04 2>err";
+  const std::string command =
+      "cd '" + dir.path().string() +
+      "' && setpriv --reuid=nobody --regid=nogroup --clear-groups '" K1804_BINARY
+      "' asm prog.txt -o locked.k04 2>err";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
   EXPECT_EQ(ReadBytes(dir / "err"), "k1804 asm: cannot write locked.k04: Permission denied\n");
   EXPECT_EQ(ReadBytes(locked), "old");
@@ -560,7 +567,8 @@ TEST(SaveSafety, ANameWithABackslashOpensFromTheBrowser) {
   ASSERT_TRUE(session.Run("Enter Enter", OpenFileDialog));  // "*.k04", the only entry
   EXPECT_EQ(session.p.store.ControlStore[0][0], 1);
   EXPECT_FALSE(session.p.files.FileUnnamed);
-  for (size_t i = 0; i < session.host.shown.size(); ++i) EXPECT_EQ(ErrorBefore(session.host, i), "");
+  for (size_t i = 0; i < session.host.shown.size(); ++i)
+    EXPECT_EQ(ErrorBefore(session.host, i), "");
   // F2 writes it back, into that file.
   session.p.store.ControlStore[0][1] = 1;
   FindLastUsedRow(session.p.store);
@@ -581,8 +589,9 @@ TEST(FileMessages, ABadScriptTokenOfMegabytesIsCut) {
     } catch (const std::invalid_argument& e) {
       const std::string what = e.what();
       EXPECT_LT(what.size(), 120u) << what.substr(0, 200);
-      EXPECT_NE(what.find("xxxxxxxx...' (" + std::to_string(token.size()) + " bytes): unknown key name"),
-                std::string::npos)
+      EXPECT_NE(
+          what.find("xxxxxxxx...' (" + std::to_string(token.size()) + " bytes): unknown key name"),
+          std::string::npos)
           << what.substr(0, 200);
     }
   }

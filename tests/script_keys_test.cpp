@@ -63,7 +63,8 @@ TEST(ScriptKeys, StreamReadsTheSameTokensWhereverAChunkEnds) {
 TEST(ScriptKeys, BadTokensAreNamedAlsoAfterManyChunks) {
   const std::string far(3 * kChunk, ' ');
   EXPECT_EQ(ErrorOfStream("F1" + far + "Blah F2"), "bad key token 'Blah': unknown key name");
-  EXPECT_EQ(ErrorOfStream(far + "\"Ωabc\""), "bad key token '\"Ω': no such character in code page 866");
+  EXPECT_EQ(ErrorOfStream(far + "\"Ωabc\""),
+            "bad key token '\"Ω': no such character in code page 866");
   // An open quote runs to the end; the message shows only its beginning.
   const std::string message = ErrorOfStream("F1 \"" + std::string(2 * kChunk, 'a'));
   EXPECT_EQ(message, "bad key token '\"" + std::string(39, 'a') + "...' (" +
@@ -97,8 +98,9 @@ TEST(ScriptKeys, KeysFileIsCheckedWholeThenTypedAsItIsRead) {
   auto runWith = [&](const std::string& text) {
     std::ofstream(dir / "keys.txt", std::ios::binary) << text;
     fs::remove(dir / "screen.txt");
-    const std::string command = "'" K1804_BINARY "' script --keys-file '" + (dir / "keys.txt").string() +
-                                "' --screen '" + (dir / "screen.txt").string() + "' 2>'" +
+    const std::string command = "'" K1804_BINARY "' script --keys-file '" +
+                                (dir / "keys.txt").string() + "' --screen '" +
+                                (dir / "screen.txt").string() + "' 2>'" +
                                 (dir / "err.txt").string() + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

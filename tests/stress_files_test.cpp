@@ -93,10 +93,16 @@ TEST_F(StressFiles, NamesThatAreNotUtf8AreListedOpenedAndSavedBack) {
     std::string disk;
     int d;
   };
-  const Named files[] = {{"\xff\xfe.k04", 1}, {"\xfe\xff.k04", 2}, {"ok\x80.k04", 3}, {"\xd0.k04", 4}};
+  const Named files[] = {
+      {"\xff\xfe.k04", 1}, {"\xfe\xff.k04", 2}, {"ok\x80.k04", 3}, {"\xd0.k04", 4}};
   for (const Named& f : files) PutFile(f.disk, K04("CA=CONT D=" + std::to_string(f.d)));
-  fs::create_directory("\xff\xff" "DIR");
-  PutFile(fs::path("\xff\xff" "DIR") / "X.K04", K04("CA=CONT D=9"));
+  fs::create_directory(
+      "\xff\xff"
+      "DIR");
+  PutFile(fs::path("\xff\xff"
+                   "DIR") /
+              "X.K04",
+          K04("CA=CONT D=9"));
 
   // The list: "?.k04", "??.k04" twice (two files that look alike), "ok?.k04";
   // the directory only in a listing of everything.
@@ -116,14 +122,18 @@ TEST_F(StressFiles, NamesThatAreNotUtf8AreListedOpenedAndSavedBack) {
   EXPECT_EQ(FieldsBD(saved).substr(4), "0011");
   const std::string written = FileBytes("\xff\xfe.k04");
   EXPECT_EQ(written, FormatK04(saved.memory, 0));
-  EXPECT_EQ(FileBytes("\xfe\xff.k04"), K04("CA=CONT D=2")) << "the file that looks alike is untouched";
+  EXPECT_EQ(FileBytes("\xfe\xff.k04"), K04("CA=CONT D=2"))
+      << "the file that looks alike is untouched";
   EXPECT_FALSE(fs::exists("??.k04")) << "no file of the shown name appears";
 
   // Into the directory whose name is not UTF-8, open X.K04, change it, F2.
   const SessionReport inDir = Session("Enter F3" + std::string(kClearField) +
                                       "\"*.*\" Enter Down Enter Down Enter 0 Enter F2");
   EXPECT_EQ(FileBoxName(inDir), "X.K04");
-  EXPECT_EQ(FileBytes(fs::path("\xff\xff" "DIR") / "X.K04"), FormatK04(inDir.memory, 0));
+  EXPECT_EQ(FileBytes(fs::path("\xff\xff"
+                               "DIR") /
+                      "X.K04"),
+            FormatK04(inDir.memory, 0));
   EXPECT_EQ(FieldsBD(inDir).substr(4), "1000");
 }
 
@@ -191,7 +201,8 @@ class DenyingFileSystem : public FileSystem {
  public:
   explicit DenyingFileSystem(std::string name) : name_(std::move(name)) {}
   int Open(const std::string& path, int flags, unsigned mode, int& fd) override {
-    if (path.size() >= name_.size() && path.compare(path.size() - name_.size(), name_.size(), name_) == 0)
+    if (path.size() >= name_.size() &&
+        path.compare(path.size() - name_.size(), name_.size(), name_) == 0)
       return EACCES;
     return FileSystem::Open(path, flags, mode, fd);
   }
@@ -236,7 +247,8 @@ TEST_P(StressOpenFailures, GivesItsMessageAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StressOpenFailures,
     ::testing::Values(
-        OpenFailure{"a directory", [] { fs::create_directories("DIR.K04/SUB"); }, "DIR", kAccessDenied.c_str()},
+        OpenFailure{"a directory", [] { fs::create_directories("DIR.K04/SUB"); }, "DIR",
+                    kAccessDenied.c_str()},
         OpenFailure{"unreadable",
                     [] {
                       PutFile("LOCKED.K04", K04("CA=CONT D=1"));
@@ -260,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"a missing directory", [] {}, "NOPE\\\\X", "Маршрут не найден !!!"}),
     [](const ::testing::TestParamInfo<OpenFailure>& info) {
       std::string name;
-      for (char ch : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      for (char ch : std::string(info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
 
@@ -317,11 +330,11 @@ class FailingReads : public FileSystem {
 TEST_F(StressFiles, AReadFaultPartWayKeepsWhatWasReadAndTheNameUnset) {
   PutFile("TWO.K04", K04("CA=CONT D=3") + K04("CA=CONT D=5"));  // 192 bytes, then a third word
   PutFile("TWO.K04", FileBytes("TWO.K04") + K04("CA=CONT D=7"));
-  const SessionReport r =
-      Session("Enter F3" + std::string(kClearField) + "\"TWO\" Enter", std::make_shared<FailingReads>());
+  const SessionReport r = Session("Enter F3" + std::string(kClearField) + "\"TWO\" Enter",
+                                  std::make_shared<FailingReads>());
   EXPECT_TRUE(ScreenShows(r, "Неопознанная ошибка !!!")) << r.screen;
-  const SessionReport after =
-      Session("Enter F3" + std::string(kClearField) + "\"TWO\" Enter x", std::make_shared<FailingReads>());
+  const SessionReport after = Session("Enter F3" + std::string(kClearField) + "\"TWO\" Enter x",
+                                      std::make_shared<FailingReads>());
   EXPECT_TRUE(after.lastWaitInEditor);
   EXPECT_EQ(RowBits(after.memory, 0).substr(28), "0011");
   EXPECT_EQ(RowBits(after.memory, 1).substr(28), "0101");
@@ -360,7 +373,8 @@ TEST_F(StressFiles, SavingOverAPipeOrADeviceIsRefused) {
   ::mkfifo("PIPE.K04", 0644);
   fs::create_symlink("/dev/null", "NULL.K04");
   for (const char* name : {"PIPE", "NULL"}) {
-    const std::string keys = "Enter 1 Enter F2" + std::string(kClearField) + "\"" + name + "\" Enter y x";
+    const std::string keys = "Enter 1 Enter F2" + std::string(kClearField) + "\"" + name +
+                             "\" Enter y x";
     const SessionReport r = Session(keys);
     EXPECT_TRUE(r.lastWaitInEditor) << name;
     EXPECT_EQ(FileBoxName(r), "noname00.k04") << name << ": the save did not happen";

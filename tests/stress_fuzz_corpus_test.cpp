@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> CorpusOf(const std::string& target) {
   std::vector<std::string> inputs;
-  for (const auto& e : fs::directory_iterator(fs::path(K1804_SOURCE_DIR) / "fuzz" / "corpus" / target))
+  for (const auto& e :
+       fs::directory_iterator(fs::path(K1804_SOURCE_DIR) / "fuzz" / "corpus" / target))
     inputs.push_back(fuzzing::ReadWholeFile(e.path()));
   std::sort(inputs.begin(), inputs.end());
   return inputs;
@@ -115,7 +116,8 @@ TEST(FuzzCorpus, TheGuardKeepsTheProgramInItsDirectory) {
   std::vector<std::string> names;
   EXPECT_EQ(guard.ListDirectory(sandbox.root().string(), names), EACCES);
   int fd = -1;
-  EXPECT_EQ(guard.Open((sandbox.work() / "SUB" / ".." / ".." / "x").string(), O_WRONLY | O_CREAT, 0666, fd),
+  EXPECT_EQ(guard.Open((sandbox.work() / "SUB" / ".." / ".." / "x").string(), O_WRONLY | O_CREAT,
+                       0666, fd),
             EACCES);
   EXPECT_EQ(guard.refused, 4);
   EXPECT_FALSE(guard.changed);

@@ -86,8 +86,8 @@ TEST_P(LongSession, MemoryStaysFlat) {
   const size_t last = samples.back();
   const long growth = static_cast<long>(last) - static_cast<long>(warm);
   std::cout << "[ memory ] " << round.what << ": " << rounds << " rounds, in use after "
-            << kWarmUpRounds << " rounds " << warm << " B, at the end " << last << " B ("
-            << growth << " B), resident " << rssBefore << " -> " << rssAfter << " kB\n";
+            << kWarmUpRounds << " rounds " << warm << " B, at the end " << last << " B (" << growth
+            << " B), resident " << rssBefore << " -> " << rssAfter << " kB\n";
   RecordProperty("bytes_in_use_growth", std::to_string(growth));
   EXPECT_LE(growth, 512) << round.what << ": the memory grows with the rounds";
 }
@@ -95,24 +95,21 @@ TEST_P(LongSession, MemoryStaysFlat) {
 INSTANTIATE_TEST_SUITE_P(
     EveryWindow, LongSession,
     ::testing::Values(
-        Round{"help on a field", "F1 x", 3000},
-        Round{"help on the editor keys", "C-F1 x", 3000},
-        Round{"registers", "F8 x", 3000},
-        Round{"menu", "F9 Esc", 3000},
+        Round{"help on a field", "F1 x", 3000}, Round{"help on the editor keys", "C-F1 x", 3000},
+        Round{"registers", "F8 x", 3000}, Round{"menu", "F9 Esc", 3000},
         Round{"external address", "F9 Enter Space Esc", 3000},
         Round{"start-up help from the menu", "F9 Down Enter x", 3000},
-        Round{"open dialog", "F3 Esc", 3000},
-        Round{"directory list", "F3 Enter Esc", 3000},
+        Round{"open dialog", "F3 Esc", 3000}, Round{"directory list", "F3 Enter Esc", 3000},
         Round{"error message", "F3 Del Del Del Del Del \"NOPE\" Enter x", 2000},
         Round{"open and load", "F3 Del Del Del Del Del \"PROG\" Enter", 2000},
         Round{"save as", "F9 Down Down Down Down Down Enter Esc", 3000},
         Round{"overwrite question",
               "F9 Down Down Down Down Down Enter Del Del Del Del Del \"PROG\" Enter n Esc", 2000},
-        Round{"run", "F6 F6", 2000},
-        Round{"diagrams", "F7 Space Enter Space Esc", 2000}),
+        Round{"run", "F6 F6", 2000}, Round{"diagrams", "F7 Space Enter Space Esc", 2000}),
     [](const ::testing::TestParamInfo<Round>& info) {
       std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      for (char c : std::string(info.param.what))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
 

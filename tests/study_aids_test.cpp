@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 // The examples are opened with F3 from their own folder.
 class InExamples {
  public:
-  InExamples() : saved_(fs::current_path()) { fs::current_path(fs::path(K1804_SOURCE_DIR) / "examples"); }
+  InExamples() : saved_(fs::current_path()) {
+    fs::current_path(fs::path(K1804_SOURCE_DIR) / "examples");
+  }
   ~InExamples() { fs::current_path(saved_); }
   InExamples(const InExamples&) = delete;
   InExamples& operator=(const InExamples&) = delete;
@@ -32,7 +34,9 @@ class InExamples {
   fs::path saved_;
 };
 
-std::string Open(const std::string& name) { return "F3 Del Del Del Del Del \"" + name + "\" Enter "; }
+std::string Open(const std::string& name) {
+  return "F3 Del Del Del Del Del \"" + name + "\" Enter ";
+}
 
 std::string Repeat(const std::string& key, int times) {
   std::string keys;
@@ -123,8 +127,9 @@ TEST(StepBack, BeepsWhenThereIsNothingToTakeBack) {
   s = AfterHelp(Open("count_loop") + "F6 S-F6 F6");
   EXPECT_EQ(StatusLine(s), "Программа выполнена.");
   // Before any run, after a store, after the data reset.
-  for (const std::string& keys : {Open("count_loop") + "S-F6", Open("count_loop") + "F6 F6 Enter S-F6",
-                                  Open("count_loop") + "F6 F6 F4 S-F6"}) {
+  for (const std::string& keys :
+       {Open("count_loop") + "S-F6", Open("count_loop") + "F6 F6 Enter S-F6",
+        Open("count_loop") + "F6 F6 F4 S-F6"}) {
     ScriptSession without = AfterHelp(keys.substr(0, keys.size() - 5));
     ScriptSession with = AfterHelp(keys);
     EXPECT_EQ(Beeps(with), Beeps(without) + " 100/75") << keys;
@@ -148,7 +153,8 @@ TEST(StepBack, AnInterruptedCycleIsNotOneToTakeBack) {
   // The same number of single steps, from the start.
   ScriptSession steps = AfterHelp(loop + "F5 F6 " + Repeat("F6", static_cast<int>(cycles)));
   steps.program->machine.StopAddress = s.program->machine.StopAddress;
-  EXPECT_EQ(MachineText(s), MachineText(steps)) << "the half-done cycle and the last whole one taken back";
+  EXPECT_EQ(MachineText(s), MachineText(steps))
+      << "the half-done cycle and the last whole one taken back";
 }
 
 // The state after each cycle of a run that counts for ever, as the batch
@@ -270,7 +276,8 @@ TEST(StudyPanel, TellsTheCursorRowTheRunAndTheMachine) {
   const std::string shown = rows[PanelCursorRow + 1] + rows[PanelCursorRow + 2];
   for (const FieldText& f : FieldTexts(s.program->store.ControlStore[1]))
     EXPECT_NE(shown.find(f.text), std::string::npos) << f.text;
-  EXPECT_NE(rows[PanelExecutedRow].find("Выполнена строка 03"), std::string::npos) << rows[PanelExecutedRow];
+  EXPECT_NE(rows[PanelExecutedRow].find("Выполнена строка 03"), std::string::npos)
+      << rows[PanelExecutedRow];
   EXPECT_NE(rows[PanelCycles].find("Тактов: 8"), std::string::npos);
   EXPECT_NE(rows[PanelRegisters].find("R1  1100"), std::string::npos) << rows[PanelRegisters];
   EXPECT_NE(rows[PanelStackPointer].find("3"), std::string::npos);
@@ -282,8 +289,9 @@ TEST(StudyPanel, MarksTheDigitsNotYetStored) {
   const InExamples here;
   // Row 0 of count_loop holds D=5; its lowest bit (cell 31, under the
   // cursor) is 1, so typing 1 changes nothing and 0 makes D=4.
-  EXPECT_EQ(PanelRows(*AfterHelp(Open("count_loop") + "1").program)[PanelCursorRow].find("не записано"),
-            std::string::npos);
+  EXPECT_EQ(
+      PanelRows(*AfterHelp(Open("count_loop") + "1").program)[PanelCursorRow].find("не записано"),
+      std::string::npos);
   ScriptSession s = AfterHelp(Open("count_loop") + "0");
   SideCells cells{};
   PaintStudyPanel(*s.program, cells);

@@ -66,18 +66,40 @@ struct CursesKeyCase {
 
 TEST(TerminalKeys, CursesKeysBecomeDosBytes) {
   const std::vector<CursesKeyCase> cases = {
-      {KEY_F(1), "", {0, 59}},        {KEY_F(2), "", {0, 60}},       {KEY_F(9), "", {0, 67}},
-      {KEY_F(10), "", {0, 68}},       {KEY_F(11), "", {}},           {KEY_F(12), "", {}},
-      {KEY_F(13), "", {0, 84}},       {KEY_F(22), "", {0, 93}},      {KEY_F(25), "", {0, 94}},
-      {KEY_F(34), "", {0, 103}},      {KEY_F(37), "", {}},           {KEY_F(49), "", {0, 104}},
-      {KEY_HOME, "", {0, 71}},        {KEY_FIND, "", {0, 71}},       {KEY_A1, "", {0, 71}},
-      {KEY_UP, "", {0, 72}},          {KEY_PPAGE, "", {0, 73}},      {KEY_LEFT, "", {0, 75}},
-      {KEY_RIGHT, "", {0, 77}},       {KEY_END, "", {0, 79}},        {KEY_SELECT, "", {0, 79}},
-      {KEY_DOWN, "", {0, 80}},        {KEY_NPAGE, "", {0, 81}},      {KEY_IC, "", {0, 82}},
-      {KEY_DC, "", {0, 83}},          {KEY_BTAB, "", {0, 15}},       {KEY_BACKSPACE, "", {8}},
-      {KEY_ENTER, "", {13}},          {KEY_MOUSE, "", {}},           {KEY_B2, "", {}},
-      {KEY_MAX + 5, "kLFT5", {0, 115}}, {KEY_MAX + 6, "kRIT5", {0, 116}},
-      {KEY_MAX + 7, "kHOM5", {0, 119}}, {KEY_MAX + 8, "kUP3", {}},
+      {KEY_F(1), "", {0, 59}},
+      {KEY_F(2), "", {0, 60}},
+      {KEY_F(9), "", {0, 67}},
+      {KEY_F(10), "", {0, 68}},
+      {KEY_F(11), "", {}},
+      {KEY_F(12), "", {}},
+      {KEY_F(13), "", {0, 84}},
+      {KEY_F(22), "", {0, 93}},
+      {KEY_F(25), "", {0, 94}},
+      {KEY_F(34), "", {0, 103}},
+      {KEY_F(37), "", {}},
+      {KEY_F(49), "", {0, 104}},
+      {KEY_HOME, "", {0, 71}},
+      {KEY_FIND, "", {0, 71}},
+      {KEY_A1, "", {0, 71}},
+      {KEY_UP, "", {0, 72}},
+      {KEY_PPAGE, "", {0, 73}},
+      {KEY_LEFT, "", {0, 75}},
+      {KEY_RIGHT, "", {0, 77}},
+      {KEY_END, "", {0, 79}},
+      {KEY_SELECT, "", {0, 79}},
+      {KEY_DOWN, "", {0, 80}},
+      {KEY_NPAGE, "", {0, 81}},
+      {KEY_IC, "", {0, 82}},
+      {KEY_DC, "", {0, 83}},
+      {KEY_BTAB, "", {0, 15}},
+      {KEY_BACKSPACE, "", {8}},
+      {KEY_ENTER, "", {13}},
+      {KEY_MOUSE, "", {}},
+      {KEY_B2, "", {}},
+      {KEY_MAX + 5, "kLFT5", {0, 115}},
+      {KEY_MAX + 6, "kRIT5", {0, 116}},
+      {KEY_MAX + 7, "kHOM5", {0, 119}},
+      {KEY_MAX + 8, "kUP3", {}},
   };
   for (const CursesKeyCase& c : cases) {
     KeyQueue keys;
@@ -89,11 +111,10 @@ TEST(TerminalKeys, CursesKeysBecomeDosBytes) {
 
 TEST(TerminalKeys, TypedCharactersBecomeCodePage866) {
   const std::vector<std::pair<char32_t, Bytes>> cases = {
-      {U'1', {49}},      {U'0', {48}},        {U' ', {32}},        {U'a', {97}},
-      {U'\r', {13}},     {U'\t', {9}},        {27, {27}},          {8, {8}},
-      {0x7F, {8}},       {1, {1}},            {0, {0, 3}},         {U'й', {0xA9}},
-      {U'Й', {0x89}},    {U'ё', {0xF1}},      {U'Ё', {0xF0}},      {U'я', {0xEF}},
-      {U'п', {0xAF}},    {U'р', {0xE0}},      {U'№', {0xFC}},      {U'中', {}},
+      {U'1', {49}},   {U'0', {48}},   {U' ', {32}},   {U'a', {97}},   {U'\r', {13}},
+      {U'\t', {9}},   {27, {27}},     {8, {8}},       {0x7F, {8}},    {1, {1}},
+      {0, {0, 3}},    {U'й', {0xA9}}, {U'Й', {0x89}}, {U'ё', {0xF1}}, {U'Ё', {0xF0}},
+      {U'я', {0xEF}}, {U'п', {0xAF}}, {U'р', {0xE0}}, {U'№', {0xFC}}, {U'中', {}},
       {U'é', {}},
   };
   for (const auto& [character, expected] : cases) {
@@ -108,13 +129,14 @@ TEST(TerminalKeys, TypedCharactersBecomeCodePage866) {
 
 TEST(TerminalColours, DosColoursInAnsiOrder) {
   const std::array<int, 16> expected = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  for (int dos = 0; dos < 16; ++dos) EXPECT_EQ(DosToAnsi(dos), expected[dos]) << "DOS colour " << dos;
+  for (int dos = 0; dos < 16; ++dos)
+    EXPECT_EQ(DosToAnsi(dos), expected[dos]) << "DOS colour " << dos;
 }
 
 TEST(TerminalColours, VgaPaletteInXterm256) {
   // black, blue, green, cyan, red, magenta, brown, light grey, dark grey,
   // light blue, light green, light cyan, light red, light magenta, yellow, white
-  const std::array<int, 16> expected = {16, 19, 34, 37, 124, 127, 130, 248,
+  const std::array<int, 16> expected = {16,  19, 34, 37, 124, 127, 130, 248,
                                         240, 63, 83, 87, 203, 207, 227, 231};
   for (int dos = 0; dos < 16; ++dos)
     EXPECT_EQ(NearestXterm256(kVgaPalette[dos]), expected[dos]) << "DOS colour " << dos;
@@ -153,8 +175,8 @@ TEST(TerminalColours, StylesOfAttributes) {
     const TerminalStyle s = StyleForAttribute(c.attribute, c.depth);
     const auto text = [](const TerminalStyle& t) {
       std::ostringstream out;
-      out << t.foreground << "/" << t.background << (t.bold ? " bold" : "") << (t.blink ? " blink" : "")
-          << (t.reverse ? " reverse" : "");
+      out << t.foreground << "/" << t.background << (t.bold ? " bold" : "")
+          << (t.blink ? " blink" : "") << (t.reverse ? " reverse" : "");
       return out.str();
     };
     EXPECT_EQ(text(s), text(c.expected)) << "attribute " << std::hex << int(c.attribute);
@@ -273,7 +295,8 @@ TEST(TerminalPicture, EachKindWritesItsOwnEscapeSequences) {
   area.cellWidth = 10;
   area.cellHeight = 20;
   for (const Case& c : cases) {
-    const std::string out = TerminalPicture(c.kind, ColourDepth::Palette256, true).Render(HalfRedFrame(), area);
+    const std::string out =
+        TerminalPicture(c.kind, ColourDepth::Palette256, true).Render(HalfRedFrame(), area);
     EXPECT_NE(out.find(c.introducer), std::string::npos) << static_cast<int>(c.kind);
     for (const Case& other : cases) {
       if (other.kind == c.kind || other.kind == PictureKind::Symbols) continue;
@@ -291,7 +314,7 @@ TEST(TerminalPicture, SixelsAreOneImage) {
   const std::string out = picture.Render(HalfRedFrame(), area);
   // 24 rows of 20 pixels keep 640x480 at its size: 64 of the 80 columns, centred.
   EXPECT_EQ(out.substr(0, 6), "\x1b[1;9H");
-  EXPECT_NE(out.find("\x1bP"), std::string::npos);  // the image begins
+  EXPECT_NE(out.find("\x1bP"), std::string::npos);   // the image begins
   EXPECT_NE(out.find("\x1b\\"), std::string::npos);  // and ends
   EXPECT_EQ(picture.Erase(), "");
   EXPECT_NE(TerminalPicture(PictureKind::Kitty, ColourDepth::Palette256, true).Erase(), "");
@@ -412,7 +435,8 @@ TEST_F(TerminalHostTest, SendsOnlyTheCellsThatChanged) {
   // One bit entry: a digit, the status line and the cursor one cell left.
   screen.at(52, 7).character = '1';
   const std::string status = Cp866("Режим редактирования");
-  for (size_t i = 0; i < status.size(); ++i) screen.at(57 + static_cast<int>(i), 22).character = static_cast<uint8_t>(status[i]);
+  for (size_t i = 0; i < status.size(); ++i)
+    screen.at(57 + static_cast<int>(i), 22).character = static_cast<uint8_t>(status[i]);
   screen.cursorColumn = 51;
   host_->ShowText(screen);
   const std::string entry = pty_.Output();
@@ -436,18 +460,40 @@ TEST_F(TerminalHostTest, ReadsKeysAsDosBytes) {
   };
   // The sequences of xterm's terminfo entry (keypad transmit mode).
   const std::vector<Case> cases = {
-      {"\x1bOP", {0, 59}},           {"\x1b[21~", {0, 68}},      {"\x1b[1;5P", {0, 94}},
-      {"\x1bOA", {0, 72}},           {"\x1bOB", {0, 80}},        {"\x1bOD", {0, 75}},
-      {"\x1bOC", {0, 77}},           {"\x1bOH", {0, 71}},        {"\x1bOF", {0, 79}},
-      {"\x1b[5~", {0, 73}},          {"\x1b[6~", {0, 81}},       {"\x1b[2~", {0, 82}},
-      {"\x1b[3~", {0, 83}},          {"\x7f", {8}},              {"\r", {13}},
-      {"\t", {9}},                   {"1 0", {49, 32, 48}},      {"й", {0xA9}},
-      {"Ёж", {0xF0, 0xA6}},          {"\x1b", {27}},             {"\x1b[99~1", {49}},
-      {"\x1b[1;2A1", {49}},         {"\x13\x11", {19, 17}},
+      {"\x1bOP", {0, 59}},
+      {"\x1b[21~", {0, 68}},
+      {"\x1b[1;5P", {0, 94}},
+      {"\x1bOA", {0, 72}},
+      {"\x1bOB", {0, 80}},
+      {"\x1bOD", {0, 75}},
+      {"\x1bOC", {0, 77}},
+      {"\x1bOH", {0, 71}},
+      {"\x1bOF", {0, 79}},
+      {"\x1b[5~", {0, 73}},
+      {"\x1b[6~", {0, 81}},
+      {"\x1b[2~", {0, 82}},
+      {"\x1b[3~", {0, 83}},
+      {"\x7f", {8}},
+      {"\r", {13}},
+      {"\t", {9}},
+      {"1 0", {49, 32, 48}},
+      {"й", {0xA9}},
+      {"Ёж", {0xF0, 0xA6}},
+      {"\x1b", {27}},
+      {"\x1b[99~1", {49}},
+      {"\x1b[1;2A1", {49}},
+      {"\x13\x11", {19, 17}},
       // Esc and what comes right after it in the same write (pasted keys,
       // key macros): the program has no Alt keys, so both arrive.
-      {"\x1b" "1", {27, 49}},        {"\x1bx0", {27, 120, 48}}, {"\x1bO1", {27, 79, 49}},
-      {"\x1b\x1bOA", {27, 0, 72}},   {"\x1b\x1b" "0", {27, 27, 48}},
+      {"\x1b"
+       "1",
+       {27, 49}},
+      {"\x1bx0", {27, 120, 48}},
+      {"\x1bO1", {27, 79, 49}},
+      {"\x1b\x1bOA", {27, 0, 72}},
+      {"\x1b\x1b"
+       "0",
+       {27, 27, 48}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
@@ -564,7 +610,8 @@ TEST_F(TerminalHostTest, EndSessionRestoresTheModesAndLeavesTheNotice) {
   ShowReleaseNotice(p);
   host_->EndSession(p.console.screen());
   const std::string out = pty_.Output();
-  const std::string notice = "\x1b[0;38;5;231;48;5;34m" + Cp866ToUtf8(ReleaseNotice()) + "\x1b[0m\r\n";
+  const std::string notice = "\x1b[0;38;5;231;48;5;34m" + Cp866ToUtf8(ReleaseNotice()) +
+                             "\x1b[0m\r\n";
   ASSERT_GE(out.size(), notice.size());
   EXPECT_EQ(out.substr(out.size() - notice.size()), notice);
   EXPECT_EQ(ReleaseNotice().substr(0, 15), "   Release 1.41");
@@ -641,9 +688,11 @@ class TmuxSession {
   bool Start(const std::string& environment = "", const std::string& arguments = "",
              const std::string& ui = "--ui terminal") {
     const std::string d = dir_.string();
-    const std::string script = "cd " + Quote(d) + " && ulimit -c 0; stty -g > before && stty -a > before-a && sh -c 'echo $$ > pid; exec " +
-                               environment + " " + std::string(K1804_BINARY) +
-                               " " + ui + " " + arguments + "'; echo $? > rc.tmp; stty -g > after; stty -a > after-a; mv rc.tmp rc; sleep 600";
+    const std::string script =
+        "cd " + Quote(d) +
+        " && ulimit -c 0; stty -g > before && stty -a > before-a && sh -c 'echo $$ > pid; exec " +
+        environment + " " + std::string(K1804_BINARY) + " " + ui + " " + arguments +
+        "'; echo $? > rc.tmp; stty -g > after; stty -a > after-a; mv rc.tmp rc; sleep 600";
     return Tmux("-f " + Quote(d + "/tmux.conf") + " new-session -d -x 80 -y 25 -s k " +
                 Quote(script)) == 0;
   }
@@ -654,8 +703,8 @@ class TmuxSession {
   void SendKeys(const std::string& keys) const { Tmux("send-keys -t k " + keys); }
   // A pane variable of tmux, such as alternate_on or cursor_flag.
   std::string PaneFlag(const std::string& name) const {
-    const std::string command =
-        "tmux -u -L " + socket_ + " display-message -p -t k '#{" + name + "}' 2>/dev/null";
+    const std::string command = "tmux -u -L " + socket_ + " display-message -p -t k '#{" + name +
+                                "}' 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[256];
@@ -698,7 +747,8 @@ class TmuxSession {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     return names;
   }
   void Resize(int columns, int rows) const {
@@ -739,7 +789,8 @@ TEST(TerminalHostTmux, TheCursorFollowsAMoveThatChangesNoCell) {
     int column;  // where the cursor goes on row 8
   };
   // Home goes back to the first position, cell 31; End to the last, cell 0.
-  for (const Move& move : {Move{"Left", 52}, Move{"Home", 53}, Move{"End", 15}, Move{"Right", 16}}) {
+  for (const Move& move :
+       {Move{"Left", 52}, Move{"Home", 53}, Move{"End", 15}, Move{"Right", 16}}) {
     tmux.SendKeys(move.key);
     EXPECT_TRUE(cursorAt(move.column, 8))
         << move.key << ": cursor at " << tmux.PaneFlag("cursor_x},#{cursor_y");
@@ -766,7 +817,8 @@ TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
   tmux.SendKeys("C-F1");
   ASSERT_TRUE(tmux.WaitForText("КОМАНДЫ РЕДАКТОРА")) << tmux.Capture();
   tmux.SendKeys("Escape");
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("КОМАНДЫ РЕДАКТОРА") == std::string::npos; }));
+  ASSERT_TRUE(
+      tmux.WaitFor([&] { return tmux.Capture().find("КОМАНДЫ РЕДАКТОРА") == std::string::npos; }));
   tmux.SendKeys("F10");
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("rc"), "0\n");
@@ -810,13 +862,21 @@ TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
   ASSERT_TRUE(tmux.WaitFor([&] {
     const std::string screen = tmux.Capture();
     return screen.find("арифметико-") != std::string::npos &&
-           screen.find("Space - пошаговая работа  Esc - закрыть  Enter - далее") != std::string::npos;
+           screen.find("Space - пошаговая работа  Esc - закрыть  Enter - далее") !=
+               std::string::npos;
   })) << tmux.Capture();
   const std::string alu = tmux.Capture();
-  for (const char* text : {"сдвигатель", "регистровое", "запоминающее", "регистр А", "регистр В",
-                           "селекция источников данных", "логическое", "селектор выходных данных",
-                           "регистр Q", "PR3", "PQ0", "CY", "OVR", "F3", "IS", "IF", "ID", "C0",
-                           "A3..A0", "D3..D0", "Y3..Y0", "Структурная схема СМП К1804ВС1"})
+  for (const char* text : {"сдвигатель",   "регистровое",
+                           "запоминающее", "регистр А",
+                           "регистр В",    "селекция источников данных",
+                           "логическое",   "селектор выходных данных",
+                           "регистр Q",    "PR3",
+                           "PQ0",          "CY",
+                           "OVR",          "F3",
+                           "IS",           "IF",
+                           "ID",           "C0",
+                           "A3..A0",       "D3..D0",
+                           "Y3..Y0",       "Структурная схема СМП К1804ВС1"})
     EXPECT_NE(alu.find(text), std::string::npos) << text << "\n" << alu;
   // all 21 value fields in brackets, four bits or one
   size_t bracketed = 0;
@@ -827,9 +887,9 @@ TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
   tmux.SendKeys("Enter");
   ASSERT_TRUE(tmux.WaitForText("селектор источника адреса")) << tmux.Capture();
   const std::string sequencer = tmux.Capture();
-  for (const char* text : {"инкрементор", "регистр С", "регистр R", "стек", "Внеш.адр.[",
-                           "Поле BR(R3..R0)", "PUP", "FE", "S1", "S0", "RE", "C4", "Y3..Y0",
-                           "Enter - назад"})
+  for (const char* text :
+       {"инкрементор", "регистр С", "регистр R", "стек", "Внеш.адр.[", "Поле BR(R3..R0)", "PUP",
+        "FE", "S1", "S0", "RE", "C4", "Y3..Y0", "Enter - назад"})
     EXPECT_NE(sequencer.find(text), std::string::npos) << text << "\n" << sequencer;
   EXPECT_NE(tmux.Capture(true).find("38;5;124m"), std::string::npos);
   tmux.SendKeys("Escape");
@@ -859,10 +919,10 @@ TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   // Every signal whose default ends the program, each in a session of its own,
   // all at once.
-  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-                              SIGILL,  SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                              SIGPROF, SIGTRAP, SIGSYS,  SIGPIPE, SIGXFSZ, SIGXCPU, SIGIO,
-                              SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+  std::vector<int> signals = {
+      SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGSEGV,  SIGBUS,       SIGFPE,  SIGILL,  SIGABRT,
+      SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGTRAP,      SIGSYS,  SIGPIPE, SIGXFSZ,
+      SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
   std::vector<std::unique_ptr<TmuxSession>> sessions;
   for (size_t i = 0; i < signals.size(); ++i) {
     sessions.push_back(std::make_unique<TmuxSession>());
@@ -921,7 +981,8 @@ TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
       tmux.SendKeys("F6");
       ASSERT_TRUE(tmux.WaitForText("Начало программы")) << tmux.Capture();
       tmux.SendKeys("F6");
-      ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Начало программы") == std::string::npos; }));
+      ASSERT_TRUE(tmux.WaitFor(
+          [&] { return tmux.Capture().find("Начало программы") == std::string::npos; }));
     }
     const int pid = std::atoi(tmux.File("pid").c_str());
     ASSERT_GT(pid, 0);
@@ -929,7 +990,8 @@ TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
     ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
     EXPECT_EQ(tmux.File("rc"), std::to_string(128 + c.signalNumber) + "\n");
     EXPECT_EQ(tmux.File("before"), tmux.File("after"));
-    const std::vector<BackupInfo> backups = BackupStore(tmux.Path("state") / "k1804" / "backups").List();
+    const std::vector<BackupInfo> backups =
+        BackupStore(tmux.Path("state") / "k1804" / "backups").List();
     ASSERT_EQ(backups.size(), 2u);
     EXPECT_EQ(backups[0].name, "PROG.k04");
     EXPECT_EQ(ReadFile(backups[0].file), opened);
@@ -942,10 +1004,12 @@ TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
 // program and the microprogram live on.
 TEST(TerminalHostTmux, AFileSizeLimitDuringASaveLeavesTheProgramRunning) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+  if (std::system("command -v prlimit >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "prlimit is not installed";
   TmuxSession tmux;
   // The backup a store makes fails too, and must not end the program either.
-  ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string()) + " prlimit --fsize=0:0"));
+  ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string()) +
+                         " prlimit --fsize=0:0"));
   ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
   tmux.SendKeys("Enter");
   ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
@@ -959,13 +1023,15 @@ TEST(TerminalHostTmux, AFileSizeLimitDuringASaveLeavesTheProgramRunning) {
   tmux.SendKeys("DC DC DC DC DC P R O G Enter");
   ASSERT_TRUE(tmux.WaitForText("Критическая ошибка")) << tmux.Capture();
   tmux.SendKeys("Space");
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Критическая ошибка") == std::string::npos; }))
-      << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    return tmux.Capture().find("Критическая ошибка") == std::string::npos;
+  })) << tmux.Capture();
   EXPECT_TRUE(tmux.File("rc").empty()) << "the program ended";
   const auto lines = Lines(tmux.Capture());
   ASSERT_GT(lines.size(), 7u);
   EXPECT_NE(lines[7].find("0000 0001 │"), std::string::npos) << tmux.Capture();  // the memory kept
-  for (const std::string& name : tmux.Names()) EXPECT_EQ(name.find(".k1804-"), std::string::npos) << name;
+  for (const std::string& name : tmux.Names())
+    EXPECT_EQ(name.find(".k1804-"), std::string::npos) << name;
   tmux.SendKeys("F10");
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("rc"), "0\n");
@@ -1000,8 +1066,9 @@ std::vector<std::string> PanelLines(const std::string& capture) {
   for (const std::string& line : Lines(capture)) {
     // Columns, not bytes: the lines hold UTF-8.
     size_t at = 0;
-    for (int column = 0; column < 80 && at < line.size(); ++column)
-      do ++at; while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
+    for (int column = 0; column < 80 && at < line.size(); ++column) do
+        ++at;
+      while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
     panel.push_back(at < line.size() ? line.substr(at) : "");
   }
   return panel;
@@ -1034,13 +1101,14 @@ TEST(TerminalHostTmux, StudyPanelBesideTheScreenAt120Columns) {
   tmux.SendKeys("F3 DC DC DC DC DC count_loop Enter");
   ASSERT_TRUE(tmux.WaitForText("ФАЙЛ: count_loop")) << tmux.Capture();
 
-  const std::vector<std::string> listing =
-      Lines(CommandOutput("'" K1804_BINARY "' dis '" + example + "'"));
+  const std::vector<std::string> listing = Lines(
+      CommandOutput("'" K1804_BINARY "' dis '" + example + "'"));
   ASSERT_GE(listing.size(), 6u);
   for (int row = 0; row < 5; ++row) {
     const std::string address = (row < 10 ? "0" : "") + std::to_string(row);
-    ASSERT_TRUE(tmux.WaitFor([&] { return PanelLines(tmux.Capture())[1].find("Строка " + address) != std::string::npos; }))
-        << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitFor([&] {
+      return PanelLines(tmux.Capture())[1].find("Строка " + address) != std::string::npos;
+    })) << tmux.Capture();
     const std::vector<std::string> panel = PanelLines(tmux.Capture());
     const std::string shown = panel[2] + " " + panel[3];
     std::istringstream words(listing[1 + row].substr(listing[1 + row].find("IS=")));
@@ -1052,9 +1120,11 @@ TEST(TerminalHostTmux, StudyPanelBesideTheScreenAt120Columns) {
     tmux.SendKeys("Down");
   }
 
-  const std::vector<std::string> run = Lines(CommandOutput("'" K1804_BINARY "' run '" + example + "'"));
+  const std::vector<std::string> run = Lines(
+      CommandOutput("'" K1804_BINARY "' run '" + example + "'"));
   ASSERT_FALSE(run.empty());
-  const std::string cycles = std::to_string(nlohmann::json::parse(run.back()).at("cycles").get<int>());
+  const std::string cycles = std::to_string(
+      nlohmann::json::parse(run.back()).at("cycles").get<int>());
   tmux.SendKeys("F6");
   ASSERT_TRUE(tmux.WaitForText("Начало программы")) << tmux.Capture();
   tmux.SendKeys("F6");
@@ -1062,14 +1132,16 @@ TEST(TerminalHostTmux, StudyPanelBesideTheScreenAt120Columns) {
   ASSERT_TRUE(tmux.WaitForText("Тактов: " + cycles)) << tmux.Capture();
 
   tmux.Resize(100, 40);
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Учебная панель") == std::string::npos; }))
-      << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    return tmux.Capture().find("Учебная панель") == std::string::npos;
+  })) << tmux.Capture();
   EXPECT_TRUE(tmux.WaitForText("Программа выполнена.")) << "the screen stays\n" << tmux.Capture();
   tmux.Resize(120, 40);
   ASSERT_TRUE(tmux.WaitForText("Учебная панель")) << tmux.Capture();
   tmux.SendKeys("C-F7");
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Capture().find("Учебная панель") == std::string::npos; }))
-      << "Ctrl-F7 hides it";
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    return tmux.Capture().find("Учебная панель") == std::string::npos;
+  })) << "Ctrl-F7 hides it";
   tmux.SendKeys("F10");
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("rc"), "0\n");

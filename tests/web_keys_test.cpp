@@ -53,7 +53,8 @@ TEST(WebKeys, LettersCyrillicAndCtrl) {
   using B = std::vector<uint8_t>;
   EXPECT_EQ(DomBytes("ж", "Semicolon", 0), (B{UnicodeToCp866(U'ж')}));
   EXPECT_EQ(DomBytes("Ё", "Backquote", dom::Shift), (B{UnicodeToCp866(U'Ё')}));
-  EXPECT_EQ(DomBytes("€", "KeyE", dom::AltGraph | dom::Ctrl | dom::Alt), B{}) << "not in code page 866";
+  EXPECT_EQ(DomBytes("€", "KeyE", dom::AltGraph | dom::Ctrl | dom::Alt), B{})
+      << "not in code page 866";
   EXPECT_EQ(DomBytes("@", "KeyQ", dom::AltGraph | dom::Ctrl | dom::Alt), (B{'@'})) << "AltGr types";
   EXPECT_EQ(DomBytes("x", "KeyX", dom::Alt), B{}) << "Alt with a letter is no letter";
   EXPECT_EQ(DomBytes("c", "KeyC", dom::Ctrl), (B{3}));
@@ -66,7 +67,8 @@ TEST(WebKeys, LettersCyrillicAndCtrl) {
 #ifdef K1804_HAVE_WINDOW
 // What the window host gives for a key: the key event's bytes, or else the
 // text SDL types for it (none with Ctrl or Alt held).
-std::vector<uint8_t> SdlBytes(SDL_Keycode key, SDL_Scancode scancode, Uint16 mod, const char* text) {
+std::vector<uint8_t> SdlBytes(SDL_Keycode key, SDL_Scancode scancode, Uint16 mod,
+                              const char* text) {
   KeyQueue keys;
   if (!PushSdlKey(key, scancode, mod, keys) && text && !(mod & (KMOD_CTRL | KMOD_ALT)))
     PushTypedText(text, keys);
@@ -102,7 +104,8 @@ TEST(WebKeys, SameBytesAsTheWindowHost) {
   };
   for (int i = 0; i < 10; ++i) {
     static const char* names[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
-    table.push_back({names[i], names[i], names[i], SDLK_F1 + i, static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i)});
+    table.push_back({names[i], names[i], names[i], SDLK_F1 + i,
+                     static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i)});
   }
   static std::string letters[26][2];
   for (int i = 0; i < 26; ++i) {
@@ -127,7 +130,8 @@ TEST(WebKeys, SameBytesAsTheWindowHost) {
       const bool shifted = (m.dom & dom::Shift) != 0;
       const char* domKey = shifted ? k.domShiftedKey : k.domKey;
       const bool typesText = std::string_view(k.domKey).size() == 1;
-      EXPECT_EQ(DomBytes(domKey, k.domCode, m.dom), SdlBytes(k.sdl, k.scancode, m.sdl, typesText ? domKey : nullptr))
+      EXPECT_EQ(DomBytes(domKey, k.domCode, m.dom),
+                SdlBytes(k.sdl, k.scancode, m.sdl, typesText ? domKey : nullptr))
           << k.domCode << " with modifiers " << m.dom;
     }
   }

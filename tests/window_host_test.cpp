@@ -65,7 +65,7 @@ TEST(WindowSound, SquareWaveOfTheGivenLength) {
   }
   EXPECT_EQ(changes, 5);  // 3 periods of 100 Hz
   EXPECT_EQ(wave.front(), 4000);
-  EXPECT_EQ(wave[220], 4000);   // a half period is 220.5 samples
+  EXPECT_EQ(wave[220], 4000);  // a half period is 220.5 samples
   EXPECT_EQ(wave[221], -4000);
   EXPECT_EQ(SquareWave(100, 75, 8000, 1).size(), 600u);
   EXPECT_TRUE(SquareWave(0, 30, 44100, 1).empty());
@@ -101,8 +101,8 @@ TEST(WindowKeys, KeysBecomeDosBytes) {
       {SDLK_DELETE, none, KMOD_NONE, {0, 83}},
       {SDLK_LEFT, none, KMOD_LCTRL, {0, 115}},
       {SDLK_UP, none, KMOD_LCTRL, {}},
-      {SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NONE, {0, 72}},   // Num Lock off
-      {SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM, {}},         // on: the digit comes as text
+      {SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NONE, {0, 72}},  // Num Lock off
+      {SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM, {}},        // on: the digit comes as text
       {SDLK_RETURN, none, KMOD_NONE, {13}},
       {SDLK_KP_ENTER, none, KMOD_NONE, {13}},
       {SDLK_ESCAPE, none, KMOD_NONE, {27}},
@@ -126,8 +126,8 @@ TEST(WindowKeys, KeysBecomeDosBytes) {
 
 TEST(WindowKeys, TypedTextBecomesCodePage866) {
   const std::vector<std::pair<std::string, Bytes>> cases = {
-      {"1", {49}}, {" ", {32}}, {"0", {48}}, {"й", {0xA9}}, {"ЁЖ", {0xF0, 0x86}},
-      {"a€b", {97, 98}},  // no euro sign in code page 866
+      {"1", {49}},   {" ", {32}},          {"0", {48}},
+      {"й", {0xA9}}, {"ЁЖ", {0xF0, 0x86}}, {"a€b", {97, 98}},  // no euro sign in code page 866
       {"\r", {}},
   };
   for (const auto& [text, expected] : cases) {
@@ -233,7 +233,7 @@ constexpr uint32_t kRed = 0xAA0000, kWhite = 0xFFFFFF, kGreen = 0x00AA00, kYello
 
 TEST_F(WindowHostTest, DrawsCellsWithTheVgaFont) {
   TextScreen screen;
-  screen.at(0, 0) = {'5', 0x4F};   // white on red
+  screen.at(0, 0) = {'5', 0x4F};     // white on red
   screen.at(79, 24) = {0xA9, 0x2E};  // й, yellow on green
   screen.cursorVisible = false;
   host_->ShowText(screen);
@@ -288,25 +288,25 @@ TEST_F(WindowHostTest, SidePanelWidensThePictureOnlyWhenToggledOn) {
 
 TEST_F(WindowHostTest, CursorAndBlinkFollowTheirPhases) {
   TextScreen screen;
-  screen.at(10, 5) = {' ', 0x1E};         // yellow on blue, the cursor's cell
-  screen.at(20, 5) = {0xDB, 0x9E};        // a full block, blinking
+  screen.at(10, 5) = {' ', 0x1E};   // yellow on blue, the cursor's cell
+  screen.at(20, 5) = {0xDB, 0x9E};  // a full block, blinking
   screen.cursorColumn = 10;
   screen.cursorRow = 5;
   screen.cursorVisible = true;
   host_->ShowText(screen);
   EXPECT_EQ(PictureAt(80, 5 * 16 + 15), kYellow);  // underline in the foreground
   EXPECT_EQ(PictureAt(80, 5 * 16 + 8), kBlue);
-  EXPECT_EQ(PictureAt(160, 5 * 16 + 8), kYellow);   // the blinking block, shown
+  EXPECT_EQ(PictureAt(160, 5 * 16 + 8), kYellow);  // the blinking block, shown
 
   host_->FreezeBlink(false, false);
   host_->ShowText(screen);
-  EXPECT_EQ(PictureAt(80, 5 * 16 + 15), kBlue);    // cursor off
-  EXPECT_EQ(PictureAt(160, 5 * 16 + 8), kBlue);    // the block gone, its background stays
+  EXPECT_EQ(PictureAt(80, 5 * 16 + 15), kBlue);  // cursor off
+  EXPECT_EQ(PictureAt(160, 5 * 16 + 8), kBlue);  // the block gone, its background stays
 
   host_->FreezeBlink(true, true);
   screen.cursorVisible = false;
   host_->ShowText(screen);
-  EXPECT_EQ(PictureAt(80, 5 * 16 + 15), kBlue);    // hidden cursor
+  EXPECT_EQ(PictureAt(80, 5 * 16 + 15), kBlue);  // hidden cursor
 }
 
 TEST_F(WindowHostTest, WindowLetterboxesAtAWholeScale) {

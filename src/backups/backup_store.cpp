@@ -133,7 +133,8 @@ int WriteTemporary(const fs::path& folder, std::string_view bytes, mode_t mode, 
   int fd = -1;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    temp = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    temp = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                     std::to_string(++counter));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     error = fd < 0 ? errno : 0;
   }
@@ -148,7 +149,8 @@ int WriteTemporary(const fs::path& folder, std::string_view bytes, mode_t mode, 
 // file system cannot rename without replacing, a hard link does the same.
 int PlaceWithoutReplacing(const fs::path& temp, const fs::path& target) {
 #ifdef RENAME_NOREPLACE  // not in every C library (the web page's has no renameat2)
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
 #endif
   if (::link(temp.c_str(), target.c_str()) == 0) {
@@ -254,7 +256,8 @@ BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::stri
   if (::stat(folder_.c_str(), &now) != 0) return fail(errno);
   // Nothing came or went since this session last looked: the newest is the
   // one it knows, and reading the folder again can be spared.
-  if (FolderUnchanged(now) && !newestStamp_.empty() && newestBytes_ == k04) return Outcome::Unchanged;
+  if (FolderUnchanged(now) && !newestStamp_.empty() && newestBytes_ == k04)
+    return Outcome::Unchanged;
   FolderScan scan;
   if (const int e = ScanFolder(folder_, scan)) return fail(e);
   if (!scan.backups.empty()) {
@@ -350,7 +353,8 @@ void BackupStore::RemoveBeyondKept(FolderScan& scan) {
   for (const std::string& name : scan.names)
     if (name < oldestKept) ::unlink((folder_ / (name + std::string(kNameExtension))).c_str());
   const std::time_t staleBefore =
-      std::time(nullptr) - std::chrono::duration_cast<std::chrono::seconds>(kStaleTemporary).count();
+      std::time(nullptr) -
+      std::chrono::duration_cast<std::chrono::seconds>(kStaleTemporary).count();
   for (const std::string& temporary : scan.temporaries) {
     const fs::path file = folder_ / temporary;
     struct stat st {};
@@ -365,7 +369,8 @@ std::vector<BackupInfo> BackupStore::List() const {
   if (!fs::exists(folder_, ec)) return list;
   FolderScan scan;
   if (const int e = ScanFolder(folder_, scan))
-    throw fs::filesystem_error("cannot list the backups", folder_, std::error_code(e, std::generic_category()));
+    throw fs::filesystem_error("cannot list the backups", folder_,
+                               std::error_code(e, std::generic_category()));
   std::vector<std::string> stamps = std::move(scan.backups);
   std::reverse(stamps.begin(), stamps.end());
   for (const std::string& stamp : stamps) {
@@ -398,7 +403,8 @@ std::string BackupStore::FailureNote() const {
   return note + ": " + firstFailure_;
 }
 
-bool WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite, std::string& error) {
+bool WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite,
+                   std::string& error) {
   std::string bytes;
   if (const WholeFileResult read = ReadWholeFile(backup.file, bytes); !read.ok()) {
     error = backup.file.string() + ": " + Reason(read.error);

@@ -29,11 +29,11 @@ struct BackupFolderChoice {
 BackupFolderChoice BackupFolderFromEnvironment();
 
 struct BackupInfo {
-  std::string stamp;             // "20261223-224950-000"
-  std::filesystem::path file;    // the k04 file
-  std::string localTime;         // "2026-12-23 22:49:50", the local time it was written
-  int rows = 0;                  // the rows in use, 0 to 16
-  std::string name;              // UTF-8, what the program showed; "?" when unknown
+  std::string stamp;           // "20261223-224950-000"
+  std::filesystem::path file;  // the k04 file
+  std::string localTime;       // "2026-12-23 22:49:50", the local time it was written
+  int rows = 0;                // the rows in use, 0 to 16
+  std::string name;            // UTF-8, what the program showed; "?" when unknown
 };
 
 class BackupStore {

@@ -37,7 +37,8 @@ int RunBackupsCommand() {
   for (const BackupInfo& backup : list) std::cout << BackupListingLine(++number, backup) << "\n";
   std::cout.flush();
   if (std::cout) return 0;
-  std::cerr << "k1804 backups: cannot write to standard output: " << std::strerror(errno ? errno : EIO) << "\n";
+  std::cerr << "k1804 backups: cannot write to standard output: "
+            << std::strerror(errno ? errno : EIO) << "\n";
   return 2;
 }
 
@@ -56,8 +57,9 @@ long BackupNumber(const std::string& text) {
 int RunRestoreCommand(const RestoreOptions& options) {
   const long number = BackupNumber(options.number);
   if (number < 1) {
-    std::cerr << "k1804 restore: N must be a backup's number as k1804 backups shows it (1, 2, ...), not \""
-              << options.number << "\"\n";
+    std::cerr
+        << "k1804 restore: N must be a backup's number as k1804 backups shows it (1, 2, ...), not \""
+        << options.number << "\"\n";
     return 2;
   }
   std::vector<BackupInfo> list;

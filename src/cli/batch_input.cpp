@@ -47,11 +47,16 @@ void RefuseTooLarge(InputFile& file) {
 }
 
 bool ValidUtf8Lead(unsigned char c, int& length) {
-  if (c < 0x80) length = 1;
-  else if (c >= 0xC2 && c <= 0xDF) length = 2;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4;
-  else return false;
+  if (c < 0x80)
+    length = 1;
+  else if (c >= 0xC2 && c <= 0xDF)
+    length = 2;
+  else if (c >= 0xE0 && c <= 0xEF)
+    length = 3;
+  else if (c >= 0xF0 && c <= 0xF4)
+    length = 4;
+  else
+    return false;
   return true;
 }
 
@@ -64,10 +69,10 @@ size_t Utf8SequenceLength(std::string_view s) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
   if (length >= 3) {
     const auto c1 = static_cast<unsigned char>(s[1]);
-    if (c0 == 0xE0 && c1 < 0xA0) return 0;                 // overlong
-    if (c0 == 0xED && c1 >= 0xA0) return 0;                // surrogate
-    if (c0 == 0xF0 && c1 < 0x90) return 0;                 // overlong
-    if (c0 == 0xF4 && c1 >= 0x90) return 0;                // beyond U+10FFFF
+    if (c0 == 0xE0 && c1 < 0xA0) return 0;   // overlong
+    if (c0 == 0xED && c1 >= 0xA0) return 0;  // surrogate
+    if (c0 == 0xF0 && c1 < 0x90) return 0;   // overlong
+    if (c0 == 0xF4 && c1 >= 0x90) return 0;  // beyond U+10FFFF
   }
   return static_cast<size_t>(length);
 }
@@ -117,7 +122,8 @@ InputFile ReadInputFile(const std::string& path, SpecialFiles special) {
   }
   // O_NONBLOCK: should the file have been replaced by a FIFO since the stat,
   // the open still returns at once, and the fstat below refuses it.
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (special == SpecialFiles::Refuse ? O_NONBLOCK : 0);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY |
+                    (special == SpecialFiles::Refuse ? O_NONBLOCK : 0);
   const int fd = ::open(path.c_str(), flags);
   if (fd < 0) {
     file.message = std::strerror(errno);

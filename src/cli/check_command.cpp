@@ -30,7 +30,8 @@ const char* VerdictWord(Verdict v) { return kVerdictWords[static_cast<int>(v)]; 
 bool HasK04Extension(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return tail == ".k04";
 }
 
@@ -120,7 +121,8 @@ std::string JsonlLine(const CheckResult& r) {
   line["cycles"] = r.cycles ? Json(*r.cycles) : Json(nullptr);
   line["failed"] = Json::array();
   for (const Failure& f : r.failed)
-    line["failed"].push_back(Json{{"name", f.name}, {"expected", f.expected}, {"actual", f.actual}});
+    line["failed"].push_back(
+        Json{{"name", f.name}, {"expected", f.expected}, {"actual", f.actual}});
   line["message"] = r.message.empty() ? Json(nullptr) : Json(r.message);
   return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -133,7 +135,8 @@ std::string CsvLine(const CheckResult& r) {
 
 std::string TextLine(const CheckResult& r) {
   std::string line = EscapeFileName(r.file) + ": " + VerdictWord(r.verdict);
-  if (r.cycles && r.verdict != Verdict::Unfinished) line += " (" + std::to_string(*r.cycles) + " cycles)";
+  if (r.cycles && r.verdict != Verdict::Unfinished)
+    line += " (" + std::to_string(*r.cycles) + " cycles)";
   if (!r.failed.empty()) line += ": " + FailedText(r.failed);
   if (!r.message.empty()) line += ": " + r.message;
   return line + "\n";
@@ -175,7 +178,8 @@ std::string FormatResult(const CheckResult& result, CheckFormat format) {
 
 std::string FormatSummary(const CheckTally& tally) {
   std::string line = std::to_string(tally.Total()) + (tally.Total() == 1 ? " file: " : " files: ");
-  for (int v = 0; v < 4; ++v) line += (v ? ", " : "") + std::to_string(tally.counts[v]) + " " + kVerdictWords[v];
+  for (int v = 0; v < 4; ++v)
+    line += (v ? ", " : "") + std::to_string(tally.counts[v]) + " " + kVerdictWords[v];
   return line + "\n";
 }
 
@@ -260,7 +264,8 @@ bool WriteOut(const std::string& text) {
   errno = 0;
   std::cout << text << std::flush;
   if (std::cout) return true;
-  std::cerr << "k1804 check: cannot write to standard output: " << std::strerror(errno ? errno : EIO) << "\n";
+  std::cerr << "k1804 check: cannot write to standard output: "
+            << std::strerror(errno ? errno : EIO) << "\n";
   return false;
 }
 
@@ -272,7 +277,8 @@ int RunCheck(const CheckOptions& options) {
   const std::vector<CheckItem> items = ListCheckItems(options.paths);
   if (format == CheckFormat::Csv && !WriteOut(CsvHeader())) return 2;
   CheckTally tally;
-  const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned jobs = options.jobs ? options.jobs
+                                     : std::max(1u, std::thread::hardware_concurrency());
   const bool written = RunInOrder(
       items.size(), jobs, [&](size_t i) { return CheckFile(items[i], settings); },
       [&](const CheckResult& result) {

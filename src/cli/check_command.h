@@ -16,8 +16,8 @@ enum class Verdict { Pass, Fail, Error, Unfinished };
 enum class CheckFormat { Text, Csv, Jsonl };
 
 struct CheckItem {
-  std::string file;          // the PATH as given, joined with the name for a folder's file
-  std::string presetError;   // not empty: the result is this error without a run
+  std::string file;         // the PATH as given, joined with the name for a folder's file
+  std::string presetError;  // not empty: the result is this error without a run
 };
 
 // The files that PATHs stand for, in order: a folder's k04 files (any case of

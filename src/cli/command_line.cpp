@@ -46,8 +46,8 @@ CLI::Validator WholeNumber() {
   return CLI::Validator(
       [](std::string& text) {
         const size_t from = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-        const bool digits =
-            text.size() > from && text.find_first_not_of("0123456789", from) == std::string::npos;
+        const bool digits = text.size() > from &&
+                            text.find_first_not_of("0123456789", from) == std::string::npos;
         return digits ? std::string() : "'" + text + "' is not a number";
       },
       "", "NUMBER");
@@ -59,7 +59,8 @@ CLI::Validator CountAtLeastOne() {
       [](std::string& text) -> std::string {
         uint64_t value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec == std::errc::result_out_of_range) return "at most 18446744073709551615, not " + text;
+        if (ec == std::errc::result_out_of_range)
+          return "at most 18446744073709551615, not " + text;
         if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
           return "a whole number of at least 1, not '" + text + "'";
         return "";
@@ -145,8 +146,8 @@ class RussianFormatter : public CLI::Formatter {
   }
 
   std::string make_option(const CLI::Option* option, bool isPositional) const override {
-    const std::string name =
-        "  " + make_option_name(option, isPositional) + make_option_opts(option);
+    const std::string name = "  " + make_option_name(option, isPositional) +
+                             make_option_opts(option);
     const std::string description = make_option_desc(option);
     std::ostringstream out;
     out << name;
@@ -231,7 +232,8 @@ void RegisterRunCommand(CLI::App& app, int& exitCode) {
   cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0)")
       ->check(WholeNumber())
       ->check(CLI::Range(0, 15));
-  cmd->add_option("--max-cycles", options->maxCycles, "Stop after this many cycles, at least 1 (default 1000000)")
+  cmd->add_option("--max-cycles", options->maxCycles,
+                  "Stop after this many cycles, at least 1 (default 1000000)")
       ->check(CountAtLeastOne());
   // A flag that may take a value: --trace is --trace=full.
   cmd->add_flag("--trace{full}", *traceWord,
@@ -254,17 +256,21 @@ void RegisterCheckCommand(CLI::App& app, int& exitCode) {
                   "k04 files, or folders (every file in one whose name ends in .k04, any case)")
       ->required()
       ->check(CLI::ExistingPath);
-  cmd->add_option("--expect", options->expect, "Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")");
+  cmd->add_option("--expect", options->expect,
+                  "Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")");
   cmd->add_option("--expect-file", options->expectFile,
                   "A file of NAME=VALUE lines, # comments and start=ADDR")
       ->check(CLI::ExistingFile);
-  cmd->add_option("--expect-from", options->expectFrom, "A listing whose '; expect:' lines hold the values")
+  cmd->add_option("--expect-from", options->expectFrom,
+                  "A listing whose '; expect:' lines hold the values")
       ->check(CLI::ExistingFile);
-  cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0, or start= of the file)")
+  cmd->add_option("--start", options->start,
+                  "Start address, 0 to 15 (default 0, or start= of the file)")
       ->check(WholeNumber())
       ->check(CLI::Range(0, 15));
-  cmd->add_option("--max-cycles", options->maxCycles,
-                  "A run that has not stopped after this many cycles is unfinished (default 100000)")
+  cmd->add_option(
+         "--max-cycles", options->maxCycles,
+         "A run that has not stopped after this many cycles is unfinished (default 100000)")
       ->check(CountAtLeastOne());
   cmd->add_option("--format", options->format, "text, csv or jsonl (default text)")
       ->check(CLI::IsMember({"text", "csv", "jsonl"}));
@@ -281,14 +287,17 @@ void RegisterCheckCommand(CLI::App& app, int& exitCode) {
 
 void RegisterListingCommands(CLI::App& app, int& exitCode) {
   auto disOptions = std::make_shared<ListingOptions>();
-  CLI::App* dis = app.add_subcommand("dis", "List a k04 microprogram, one readable line per address");
+  CLI::App* dis = app.add_subcommand("dis",
+                                     "List a k04 microprogram, one readable line per address");
   dis->add_option("file", disOptions->input, "The k04 file ('-' for standard input)")->required();
-  dis->add_option("-o,--output", disOptions->output, "Write the listing here instead of standard output");
+  dis->add_option("-o,--output", disOptions->output,
+                  "Write the listing here instead of standard output");
   dis->callback([disOptions, &exitCode] { exitCode = RunDis(*disOptions); });
 
   auto asmOptions = std::make_shared<ListingOptions>();
   CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a listing into a k04 file");
-  asmCommand->add_option("file", asmOptions->input, "The listing ('-' for standard input)")->required();
+  asmCommand->add_option("file", asmOptions->input, "The listing ('-' for standard input)")
+      ->required();
   asmCommand->add_option("-o,--output", asmOptions->output,
                          "The k04 file to write ('-' for standard output; default: the listing's "
                          "name with the extension .k04)");
@@ -312,8 +321,9 @@ void RegisterScriptCommand(CLI::App& app, int& exitCode) {
   auto* keys = cmd->add_option("--keys", options->keys, "Key tokens, e.g. \"F5 F6 F6 Esc\"");
   auto* file = cmd->add_option("--keys-file", options->keysFile, "Read the key tokens from a file");
   keys->excludes(file);
-  cmd->add_option("--screen", options->screenPath,
-                  "Write the screen dump (UTF-8 text) here (default without --png: standard output)");
+  cmd->add_option(
+      "--screen", options->screenPath,
+      "Write the screen dump (UTF-8 text) here (default without --png: standard output)");
   cmd->add_option("--png", options->pngPath, "Write the screen as a PNG image here");
   cmd->callback([options, &exitCode] { exitCode = RunScriptCommand(*options); });
 }
@@ -323,8 +333,8 @@ void RegisterBackupCommands(CLI::App& app, int& exitCode) {
       ->callback([&exitCode] { exitCode = RunBackupsCommand(); });
 
   auto options = std::make_shared<RestoreOptions>();
-  CLI::App* restore =
-      app.add_subcommand("restore", "Write backup N (as numbered by k1804 backups) to a k04 file");
+  CLI::App* restore = app.add_subcommand(
+      "restore", "Write backup N (as numbered by k1804 backups) to a k04 file");
   restore->add_option("N", options->number, "The backup's number in k1804 backups (1 = newest)")
       ->required();
   restore->add_option("OUT", options->out, "The k04 file to write")->required();

@@ -14,10 +14,38 @@ using Json = nlohmann::json;
 std::vector<std::string> MakeNames() {
   std::vector<std::string> names = {"result", "cycles", "MicroCounter", "StopAddress"};
   for (int r = 0; r < 16; ++r) names.push_back("R" + std::to_string(r));
-  for (const char* key : {"Q", "Y", "YLatch", "F", "WriteBackValue", "APort", "BPort", "OperandR",
-                          "OperandS", "A", "B", "D", "IS", "IF", "ID", "M", "C0", "BR", "CA", "CY",
-                          "OVR", "F3", "Z", "StatusLatch.Z", "StatusLatch.F3", "StatusLatch.OVR",
-                          "StatusLatch.CY", "PR0", "PR3", "PQ0", "PQ3", "StackPointer"})
+  for (const char* key : {"Q",
+                          "Y",
+                          "YLatch",
+                          "F",
+                          "WriteBackValue",
+                          "APort",
+                          "BPort",
+                          "OperandR",
+                          "OperandS",
+                          "A",
+                          "B",
+                          "D",
+                          "IS",
+                          "IF",
+                          "ID",
+                          "M",
+                          "C0",
+                          "BR",
+                          "CA",
+                          "CY",
+                          "OVR",
+                          "F3",
+                          "Z",
+                          "StatusLatch.Z",
+                          "StatusLatch.F3",
+                          "StatusLatch.OVR",
+                          "StatusLatch.CY",
+                          "PR0",
+                          "PR3",
+                          "PQ0",
+                          "PQ3",
+                          "StackPointer"})
     names.push_back(key);
   for (int s = 0; s < 5; ++s) names.push_back("AddressStack" + std::to_string(s));
   return names;
@@ -26,7 +54,8 @@ std::vector<std::string> MakeNames() {
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -41,15 +70,17 @@ std::string AllNames() {
 std::string CanonicalName(std::string_view name, const std::string& where) {
   for (const std::string& n : ExpectationNames())
     if (SameIgnoringCase(n, name)) return n;
-  throw ExpectationError(where + ": unknown name '" + std::string(name) + "'; the names are " + AllNames() +
-                         " (and start in a file)");
+  throw ExpectationError(where + ": unknown name '" + std::string(name) + "'; the names are " +
+                         AllNames() + " (and start in a file)");
 }
 
 // Decimal, 0b… or 0x…
 std::optional<uint64_t> WholeNumber(std::string_view text) {
   int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B')) base = 2, text.remove_prefix(2);
-  else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) base = 16, text.remove_prefix(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B'))
+    base = 2, text.remove_prefix(2);
+  else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    base = 16, text.remove_prefix(2);
   uint64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -59,11 +90,13 @@ std::optional<uint64_t> WholeNumber(std::string_view text) {
 Json ExpectedValue(const std::string& name, std::string_view text, const std::string& where) {
   if (name == "result") {
     if (text == "finished" || text == "limit") return std::string(text);
-    throw ExpectationError(where + ": result is finished or limit, not '" + std::string(text) + "'");
+    throw ExpectationError(where + ": result is finished or limit, not '" + std::string(text) +
+                           "'");
   }
   const auto number = WholeNumber(text);
   if (!number)
-    throw ExpectationError(where + ": " + name + " takes a whole number (decimal, 0b... or 0x...), not '" +
+    throw ExpectationError(where + ": " + name +
+                           " takes a whole number (decimal, 0b... or 0x...), not '" +
                            std::string(text) + "'");
   return *number;
 }
@@ -102,7 +135,8 @@ void Expectations::Add(std::string_view text, const std::string& where, bool all
     if (allowStart && SameIgnoringCase(name, "start")) {
       const auto address = WholeNumber(value);
       if (!address || *address > 15)
-        throw ExpectationError(where + ": start is an address 0 to 15, not '" + std::string(value) + "'");
+        throw ExpectationError(where + ": start is an address 0 to 15, not '" + std::string(value) +
+                               "'");
       start = static_cast<int>(*address);
       continue;
     }

@@ -19,7 +19,7 @@ struct ExpectationError : std::runtime_error {
 };
 
 struct Expectation {
-  std::string name;    // as listed by ExpectationNames(): "R2", "StatusLatch.CY", "result"
+  std::string name;      // as listed by ExpectationNames(): "R2", "StatusLatch.CY", "result"
   nlohmann::json value;  // a whole number, or a word for "result"
 };
 

@@ -117,9 +117,9 @@ constexpr HelpTranslation kRussianHelp[] = {
 
 // The words CLI11's formatter puts around the texts.
 constexpr HelpTranslation kRussianLabels[] = {
-    {"Usage", "Использование"},   {"OPTIONS", "ПАРАМЕТРЫ"},   {"SUBCOMMAND", "КОМАНДА"},
-    {"SUBCOMMANDS", "КОМАНДЫ"},   {"Positionals", "Аргументы"}, {"REQUIRED", "ОБЯЗАТЕЛЕН"},
-    {"Excludes", "Исключает"},    {"Needs", "Требует"},       {"Env", "Переменная"},
+    {"Usage", "Использование"}, {"OPTIONS", "ПАРАМЕТРЫ"},     {"SUBCOMMAND", "КОМАНДА"},
+    {"SUBCOMMANDS", "КОМАНДЫ"}, {"Positionals", "Аргументы"}, {"REQUIRED", "ОБЯЗАТЕЛЕН"},
+    {"Excludes", "Исключает"},  {"Needs", "Требует"},         {"Env", "Переменная"},
 };
 
 const std::map<std::string, std::string>& RussianHelp() {
@@ -143,8 +143,9 @@ std::span<const HelpTranslation> RussianHelpLabels() { return kRussianLabels; }
 
 HelpLanguage HelpLanguageOf(const char* lcAll, const char* lcMessages, const char* lang) {
   for (const char* value : {lcAll, lcMessages, lang})
-    if (value && *value) return std::string_view(value).starts_with("ru") ? HelpLanguage::Russian
-                                                                         : HelpLanguage::English;
+    if (value && *value)
+      return std::string_view(value).starts_with("ru") ? HelpLanguage::Russian
+                                                       : HelpLanguage::English;
   return HelpLanguage::English;
 }
 

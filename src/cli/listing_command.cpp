@@ -35,7 +35,8 @@ int RunDis(const ListingOptions& options) {
   MemoryWords memory{};
   for (size_t i = 0; i < read.numbers.size(); ++i)
     memory[i / kCellsPerWord][i % kCellsPerWord] = static_cast<int8_t>(read.numbers[i]);
-  const int addressCount = static_cast<int>((read.numbers.size() + kCellsPerWord - 1) / kCellsPerWord);
+  const int addressCount = static_cast<int>((read.numbers.size() + kCellsPerWord - 1) /
+                                            kCellsPerWord);
   const std::string listing = FormatListing(memory, addressCount);
   if (!WriteWholeOutput(options.output.empty() ? "-" : options.output, listing, error)) {
     std::cerr << "k1804 dis: " << error << "\n";
@@ -59,7 +60,8 @@ int RunAsm(const ListingOptions& options) {
     std::cerr << "k1804 asm: " << error << "\n";
     return kListingIoError;
   }
-  const std::string output = options.output.empty() ? DefaultAsmOutput(options.input) : options.output;
+  const std::string output = options.output.empty() ? DefaultAsmOutput(options.input)
+                                                    : options.output;
   if (output != "-" && options.input != "-" && SameFile(output, options.input)) {
     std::cerr << "k1804 asm: the output would replace the listing " << options.input
               << "; name another with -o\n";
@@ -72,8 +74,9 @@ int RunAsm(const ListingOptions& options) {
   if (assembled.addressCount == 0)
     std::cerr << "k1804 asm: " << DisplayName(options.input)
               << ": no microinstruction; the k04 file is empty\n";
-  const std::string bytes =
-      assembled.addressCount == 0 ? std::string() : FormatK04(assembled.memory, assembled.addressCount - 1);
+  const std::string bytes = assembled.addressCount == 0
+                                ? std::string()
+                                : FormatK04(assembled.memory, assembled.addressCount - 1);
   if (!WriteWholeOutput(output, bytes, error)) {
     std::cerr << "k1804 asm: " << error << "\n";
     return kListingIoError;

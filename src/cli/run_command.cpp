@@ -17,8 +17,8 @@ std::string JsonText(const std::string& text) { return nlohmann::json(text).dump
 // A failed write ends the command: there is nobody left to report to but stderr.
 bool Written(std::ostream& out, std::ostream& err, int savedErrno) {
   if (out) return true;
-  err << "k1804 run: cannot write to standard output: " << std::strerror(savedErrno ? savedErrno : EIO)
-      << "\n";
+  err << "k1804 run: cannot write to standard output: "
+      << std::strerror(savedErrno ? savedErrno : EIO) << "\n";
   return false;
 }
 
@@ -65,18 +65,17 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
     PreparedRun run = PrepareRun(ReadInputFile(file, SpecialFiles::Read), options.start);
     if (run.code != kBatchOk) {
       err << "k1804 run: " << name << ": " << run.message << "\n";
-      out << "{\"file\": " << JsonText(name) << ", \"result\": \"error\", \"message\": "
-          << JsonText(run.message) << "}\n";
+      out << "{\"file\": " << JsonText(name)
+          << ", \"result\": \"error\", \"message\": " << JsonText(run.message) << "}\n";
       if (!Flushed(out, err)) return kBatchReadError;
       worst = std::max(worst, run.code);
       continue;
     }
     const std::string head = several ? FileKeyHead(file) : std::string();
     errno = 0;
-    const BatchOutcome outcome =
-        RunBatchCycles(run.simulation, options.maxCycles,
-                       options.trace == TraceMode::Off ? nullptr : &out, head,
-                       options.trace == TraceMode::Changes ? TraceLines::Changes : TraceLines::Full);
+    const BatchOutcome outcome = RunBatchCycles(
+        run.simulation, options.maxCycles, options.trace == TraceMode::Off ? nullptr : &out, head,
+        options.trace == TraceMode::Changes ? TraceLines::Changes : TraceLines::Full);
     if (outcome.writeFailed) {
       Written(out, err, errno);
       return kBatchReadError;

@@ -22,7 +22,7 @@ struct BatchRunOptions {
 
 // Exit codes of the command; with several files, the highest one met.
 constexpr int kBatchOk = 0;
-constexpr int kBatchReadError = 2;     // also: standard output refused a write
+constexpr int kBatchReadError = 2;  // also: standard output refused a write
 constexpr int kBatchEmptyProgram = 3;
 
 // Runs every file in turn and reports; messages go to err. Returns the exit code.
@@ -30,8 +30,8 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
 
 // A file read, loaded and set up for its run as F6 starts one.
 struct PreparedRun {
-  int code = kBatchOk;      // else kBatchReadError or kBatchEmptyProgram, with message
-  std::string message;      // without the file's name
+  int code = kBatchOk;  // else kBatchReadError or kBatchEmptyProgram, with message
+  std::string message;  // without the file's name
   Simulation simulation;
 };
 PreparedRun PrepareRun(const InputFile& input, int start);

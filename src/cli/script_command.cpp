@@ -31,8 +31,8 @@ int RunScriptCommand(const ScriptOptions& options) {
     } else {
       std::error_code ec;
       if (std::filesystem::is_directory(options.keysFile, ec)) {
-        std::cerr << "k1804 script: cannot read " << options.keysFile << ": " << std::strerror(EISDIR)
-                  << "\n";
+        std::cerr << "k1804 script: cannot read " << options.keysFile << ": "
+                  << std::strerror(EISDIR) << "\n";
         return 2;
       }
       errno = 0;
@@ -66,8 +66,8 @@ int RunScriptCommand(const ScriptOptions& options) {
     errno = 0;
     std::cout << session.Dump() << std::flush;
     if (!std::cout) {
-      std::cerr << "k1804 script: cannot write to standard output: " << std::strerror(errno ? errno : EIO)
-                << "\n";
+      std::cerr << "k1804 script: cannot write to standard output: "
+                << std::strerror(errno ? errno : EIO) << "\n";
       return 2;
     }
   }

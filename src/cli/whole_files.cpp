@@ -39,7 +39,8 @@ bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& er
   }
   const WholeFileResult read = ReadWholeFile(path, bytes);
   if (!read.ok())
-    error = (read.opened ? "cannot read " : "cannot open ") + path + ": " + std::strerror(read.error);
+    error = (read.opened ? "cannot read " : "cannot open ") + path + ": " +
+            std::strerror(read.error);
   return read.ok();
 }
 
@@ -54,7 +55,8 @@ bool WriteWholeOutput(const std::string& path, const std::string& bytes, std::st
     return false;
   }
   struct stat st {};
-  const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                      !S_ISDIR(st.st_mode);
   FileSystem fs;
   const int failure = stream ? WriteIntoStream(path, bytes) : ReplaceFileSafely(fs, path, bytes);
   if (failure) {

@@ -30,8 +30,8 @@ void PutGlyph(Program& p, int x, int y, char c) { diagram::Text(p, x, y, std::st
 
 void DrawBlocks(Program& p) {
   static constexpr Block blocks[] = {
-      {144, 23, 254, 54},  {134, 80, 264, 140},  {88, 157, 193, 190}, {205, 157, 310, 190},
-      {88, 231, 310, 264}, {121, 291, 282, 366}, {88, 390, 319, 423}, {419, 56, 529, 85},
+      {144, 23, 254, 54},   {134, 80, 264, 140},  {88, 157, 193, 190}, {205, 157, 310, 190},
+      {88, 231, 310, 264},  {121, 291, 282, 366}, {88, 390, 319, 423}, {419, 56, 529, 85},
       {419, 118, 529, 149}, {419, 166, 529, 197}};
   for (const Block& b : blocks) p.graphics.Rectangle(b.x1, b.y1, b.x2, b.y2);
   PutAll(p, {{199, 37, "сдвигатель"},
@@ -182,8 +182,15 @@ void EraseAluFields(Program& p) {
   const std::string flag = Cp866("      █  ");
   for (auto [x, y] : {std::pair{116, 37}, {282, 37}, {389, 70}, {559, 70}})
     diagram::Text(p, x, y, block1);
-  for (auto [x, y] : {std::pair{199, 57}, {158, 192}, {240, 192}, {158, 267}, {240, 267},
-                      {199, 368}, {199, 425}, {444, 88}, {474, 200}})
+  for (auto [x, y] : {std::pair{199, 57},
+                      {158, 192},
+                      {240, 192},
+                      {158, 267},
+                      {240, 267},
+                      {199, 368},
+                      {199, 425},
+                      {444, 88},
+                      {474, 200}})
     diagram::Text(p, x, y, block4);
   diagram::Text(p, 87, 91, address);
   diagram::Text(p, 87, 123, address);

@@ -82,8 +82,7 @@ void ShowRunStatusText(Program& p, int x, int y) {
   const MachineState& m = p.machine;
   p.graphics.SetColor(Idle);
   if (m.StopAddress > p.store.LastUsedAddress) p.graphics.OutTextXY(x, y, finished);
-  if (m.StopAddress == m.RunStartAddress && !p.files.FileUnnamed)
-    p.graphics.OutTextXY(x, y, start);
+  if (m.StopAddress == m.RunStartAddress && !p.files.FileUnnamed) p.graphics.OutTextXY(x, y, start);
 }
 
 uint8_t StackTop(const MachineState& m) {

@@ -6,8 +6,8 @@ namespace k1804 {
 namespace {
 
 namespace box {
-constexpr uint8_t Horizontal = 196, Vertical = 179, DownRight = 218, DownLeft = 191,
-                  UpRight = 192, UpLeft = 217;
+constexpr uint8_t Horizontal = 196, Vertical = 179, DownRight = 218, DownLeft = 191, UpRight = 192,
+                  UpLeft = 217;
 }
 constexpr uint8_t kBusVertical = 186, kBusHorizontal = 205, kLine = 196;
 
@@ -24,10 +24,14 @@ bool IsFurniture(const DrawnRectangle& r) { return r.x1 == 0 && r.x2 == kGraphic
 bool IsPlainLine(uint8_t c) { return c == kBusVertical || c == kBusHorizontal || c == kLine; }
 
 // Letters, digits and the signs of names and values.
-bool IsLabel(uint8_t c) { return (c > ' ' && c < 127) || (c >= 128 && c < 176) || (c >= 224 && c < 242); }
+bool IsLabel(uint8_t c) {
+  return (c > ' ' && c < 127) || (c >= 128 && c < 176) || (c >= 224 && c < 242);
+}
 
 bool IsArrowhead(uint8_t c) { return c == 16 || c == 17 || c == 30 || c == 31; }
-bool IsCorner(uint8_t c) { return c == 201 || c == 187 || c == 200 || c == 188 || c == 204 || c == 185 || c == 202; }
+bool IsCorner(uint8_t c) {
+  return c == 201 || c == 187 || c == 200 || c == 188 || c == 204 || c == 185 || c == 202;
+}
 
 Weight WeightOf(uint8_t c) {
   if (c == kBusVertical) return Weight::VerticalRun;
@@ -48,7 +52,9 @@ struct Grid {
     text.cells.assign(static_cast<size_t>(text.columns * rows), TextCell{});
     weights.assign(text.cells.size(), Weight::Free);
   }
-  Weight& weight(int column, int row) { return weights[static_cast<size_t>(row * text.columns + column)]; }
+  Weight& weight(int column, int row) {
+    return weights[static_cast<size_t>(row * text.columns + column)];
+  }
   bool Inside(int column, int row) const {
     return column >= 0 && row >= 0 && column < text.columns && row < text.rows;
   }
@@ -59,7 +65,8 @@ struct Grid {
   }
 };
 
-void Outline(Grid& grid, int left, int top, int right, int bottom, uint8_t colour, bool edges = true) {
+void Outline(Grid& grid, int left, int top, int right, int bottom, uint8_t colour,
+             bool edges = true) {
   for (int r = top + 1; r < bottom; ++r) {
     grid.Put(left, r, box::Vertical, colour, Weight::VerticalRun);
     grid.Put(right, r, box::Vertical, colour, Weight::VerticalRun);
@@ -100,8 +107,7 @@ Grid PlaceOnGrid(const DrawingList& drawing, bool furniture, bool edges) {
     if (!grid.Inside(column, row)) continue;
     // Where a bus meets a corner or a junction in one cell, the junction stays.
     const Weight here = grid.weight(column, row);
-    if (IsPlainLine(g.character) && here == Weight::Fixed)
-      continue;
+    if (IsPlainLine(g.character) && here == Weight::Fixed) continue;
     grid.Put(column, row, g.character, g.colour, WeightOf(g.character));
   }
   return grid;
@@ -113,7 +119,8 @@ Grid PlaceOnGrid(const DrawingList& drawing, bool furniture, bool edges) {
 enum class Folding { Strict, ArrowsOnCorners, LabelsOnLines, NamesMoved };
 
 bool Clash(Weight a, uint8_t ca, Weight b, uint8_t cb, Folding folding) {
-  if (a == Weight::VerticalRun || b == Weight::VerticalRun || a == Weight::Free || b == Weight::Free)
+  if (a == Weight::VerticalRun || b == Weight::VerticalRun || a == Weight::Free ||
+      b == Weight::Free)
     return false;
   if (a == Weight::Fixed && b == Weight::Fixed)
     return folding == Folding::Strict || !(IsArrowhead(cb) && IsCorner(ca));
@@ -147,7 +154,8 @@ bool IsLineOrArrow(uint8_t c) { return IsPlainLine(c) || IsArrowhead(c) || c == 
 bool NamesApart(const FoldedRow& row) {
   const int columns = static_cast<int>(row.cells.size());
   for (int c = 0; c < columns; ++c) {
-    if (row.weights[static_cast<size_t>(c)] != Weight::Fixed || !IsLabel(row.cells[static_cast<size_t>(c)].character))
+    if (row.weights[static_cast<size_t>(c)] != Weight::Fixed ||
+        !IsLabel(row.cells[static_cast<size_t>(c)].character))
       continue;
     if (row.labelOnLine[static_cast<size_t>(c)]) continue;  // written into a line: its name
     for (int d : {-2, -1, 1, 2}) {
@@ -362,7 +370,8 @@ DiagramText Condensed(const DrawingList& drawing) {
   if (static_cast<int>(folded.cells.size()) > room - 1) {
     // The blocks' edges only where rows are left for them.
     grid = PlaceOnGrid(drawing, false, false);
-    for (Folding folding : {Folding::ArrowsOnCorners, Folding::LabelsOnLines, Folding::NamesMoved}) {
+    for (Folding folding :
+         {Folding::ArrowsOnCorners, Folding::LabelsOnLines, Folding::NamesMoved}) {
       if (folding == Folding::NamesMoved) MoveNamesBesideLines(grid);
       folded = Fold(grid, folding);
       if (static_cast<int>(folded.cells.size()) <= room - 1) break;
@@ -386,7 +395,8 @@ DiagramText Condensed(const DrawingList& drawing) {
   for (const DrawnGlyph& g : drawing.glyphs) {
     if (InTitle(g)) title.push_back(g);
     const int column = CellOf(g.x);
-    if (InKeyLine(g) && column < text.columns) text.at(column, text.rows - 1) = {g.character, g.colour};
+    if (InKeyLine(g) && column < text.columns)
+      text.at(column, text.rows - 1) = {g.character, g.colour};
   }
   if (title.empty()) return text;
   int titleRow = 0, shift = 0;

@@ -55,7 +55,9 @@ uint8_t RunDiagramScreen(Program& p, DiagramScreen screen) {
   return lastKey;
 }
 
-bool MarkerBelongsOnScreen(const RunControl& run) { return !(run.EditedSinceStart && !run.RunStarted); }
+bool MarkerBelongsOnScreen(const RunControl& run) {
+  return !(run.EditedSinceStart && !run.RunStarted);
+}
 
 void RedrawMainScreenFields(Program& p) {
   WhiteOnBackground(p);

@@ -16,7 +16,8 @@ constexpr int kDigitRow = 2;
 char Digit(uint8_t cell) { return static_cast<char>('0' + cell); }
 
 uint8_t ReadDialogKey(Program& p) {
-  return p.editor.LastKey = ReadKeyAmong(p.console, {0, key::Enter, key::Esc, key::Space, '0', '1'});
+  return p.editor.LastKey = ReadKeyAmong(p.console,
+                                         {0, key::Enter, key::Esc, key::Space, '0', '1'});
 }
 
 // Edits ExternalAddressBits in place; returns the closing key, Enter or Esc.
@@ -60,8 +61,8 @@ void AskExternalAddress(Program& p) {
   const int midColumn = console.window().maxColumn / 2;
   const int midRow = console.window().maxRow / 2;
   const int y1 = midRow - 2;
-  OpenWindow(console, midColumn - 21, y1, midColumn + 11, midRow + 2, title,
-             kTitleAttribute, kFrameAttribute, kSingleFrame, p.windowSlots[1]);
+  OpenWindow(console, midColumn - 21, y1, midColumn + 11, midRow + 2, title, kTitleAttribute,
+             kFrameAttribute, kSingleFrame, p.windowSlots[1]);
   console.WriteLine();
   console.WriteText(prompt);
   console.WriteText(AddressDigits(p.run));

@@ -169,10 +169,10 @@ struct HelpPage {
 };
 
 constexpr HelpPage kPages[] = {
-    {kTopic1, true, 44, 9},    {kTopic2, false, 50, 2},  {kTopic3, false, 64, 18},
-    {kTopic4, false, 36, 10},  {kTopic5, false, 77, 6},  {kTopic6, false, 22, 10},
-    {kTopic7, false, 25, 10},  {kTopic8, true, 50, 2},   {kTopic9, true, 50, 2},
-    {kTopic10, true, 30, 2},   {kTopic11, false, 68, 19},
+    {kTopic1, true, 44, 9},   {kTopic2, false, 50, 2},   {kTopic3, false, 64, 18},
+    {kTopic4, false, 36, 10}, {kTopic5, false, 77, 6},   {kTopic6, false, 22, 10},
+    {kTopic7, false, 25, 10}, {kTopic8, true, 50, 2},    {kTopic9, true, 50, 2},
+    {kTopic10, true, 30, 2},  {kTopic11, false, 68, 19},
 };
 
 void WriteHelpPage(Console& console, int topic) {

@@ -49,21 +49,11 @@ void ClearEverything(Program& p) {
 
 void RunItem(Program& p, int item) {
   switch (item) {
-    case 1:
-      AskExternalAddress(p);
-      break;
-    case 2:
-      ShowHelp(p, kHelpOverview);
-      break;
-    case 3:
-      ResetData(p);
-      break;
-    case 4:
-      ClearEverything(p);
-      break;
-    case 5:
-      ShowRegisters(p);
-      break;
+    case 1: AskExternalAddress(p); break;
+    case 2: ShowHelp(p, kHelpOverview); break;
+    case 3: ResetData(p); break;
+    case 4: ClearEverything(p); break;
+    case 5: ShowRegisters(p); break;
     case 6:
       if (FindLastUsedRow(p.store)) SaveAsDialog(p);
       break;

@@ -101,24 +101,16 @@ void ExtendedKey(Program& p) {
   EditorState& e = p.editor;
   e.LastKey = p.console.ReadKey();
   switch (e.LastKey) {
-    case scan::Right:
-      MoveRight(e);
-      break;
-    case scan::Left:
-      MoveLeft(e);
-      break;
+    case scan::Right: MoveRight(e); break;
+    case scan::Left: MoveLeft(e); break;
     case scan::Up:
       if (e.CursorAddress > 0) GoToRow(p, e.CursorAddress - 1);
       break;
     case scan::Down:
       if (e.CursorAddress < 15) GoToRow(p, e.CursorAddress + 1);
       break;
-    case scan::PgUp:
-      GoToRow(p, 0);
-      break;
-    case scan::PgDn:
-      GoToRow(p, 15);
-      break;
+    case scan::PgUp: GoToRow(p, 0); break;
+    case scan::PgDn: GoToRow(p, 15); break;
     case scan::Home:
       e.CursorCell = 31;
       e.CursorOffset = 40;
@@ -132,9 +124,7 @@ void ExtendedKey(Program& p) {
       if (topic != 0) ShowHelp(p, topic);
       break;
     }
-    case scan::CtrlF1:
-      ShowHelp(p, kHelpEditorKeys);
-      break;
+    case scan::CtrlF1: ShowHelp(p, kHelpEditorKeys); break;
     case scan::F2:
       if (FindLastUsedRow(p.store)) {
         SaveFile(p);
@@ -142,41 +132,28 @@ void ExtendedKey(Program& p) {
         p.console.Beep(100, 15);
       }
       break;
-    case scan::F3:
-      OpenFileDialog(p);
-      break;
+    case scan::F3: OpenFileDialog(p); break;
     case scan::F4:
       ResetMachine(p, false);
       ShowStatusPanels(p);
       break;
-    case scan::F5:
-      ToggleRunMode(p);
-      break;
-    case scan::F6:
-      RunOrBeep(p);
-      break;
+    case scan::F5: ToggleRunMode(p); break;
+    case scan::F6: RunOrBeep(p); break;
     case scan::F7:
       if (ShowStructureDiagrams(p)) LoadCursorRow(p);
       break;
-    case scan::F8:
-      ShowRegisters(p);
-      break;
-    case scan::F9:
-      RunMenu(p);
-      break;
+    case scan::F8: ShowRegisters(p); break;
+    case scan::F9: RunMenu(p); break;
     case scan::ShiftF6:
       SetMainColors(p);
       StepBack(p);
       break;
-    case scan::CtrlF7:
-      p.console.side().Toggle();
-      break;
+    case scan::CtrlF7: p.console.side().Toggle(); break;
     case scan::CtrlF8:
       p.run.Breakpoints[e.CursorAddress] = !p.run.Breakpoints[e.CursorAddress];
       DrawBreakpointMark(p, e.CursorAddress);
       break;
-    default:
-      break;  // F10 and every other scan code: nothing here
+    default: break;  // F10 and every other scan code: nothing here
   }
 }
 
@@ -210,8 +187,8 @@ void RefreshAfterKey(Program& p) {
   // the box's frame (16 cells) instead of wrapping over it, and blank the
   // rest, so that no tail of a longer name stays behind.
   constexpr size_t kRoom = 16;
-  const std::string name =
-      p.files.FileUnnamed ? std::string("noname00.k04") : p.files.CurrentFileName.substr(0, kRoom);
+  const std::string name = p.files.FileUnnamed ? std::string("noname00.k04")
+                                               : p.files.CurrentFileName.substr(0, kRoom);
   p.console.WriteText(name);
   p.console.WriteText(std::string(kRoom - name.size(), ' '));
   p.console.MoveCursor(e.GridLeft + e.CursorOffset, e.GridTop + e.CursorAddress);
@@ -236,19 +213,12 @@ void RunEditorLoop(Program& p) {
     SetColors(p.console, color::White, color::LightGrey);
     e.LastKey = ReadEditorKey(p.console);
     switch (e.LastKey) {
-      case key::Enter:
-        StoreRow(p);
-        break;
+      case key::Enter: StoreRow(p); break;
       case key::Space:
       case '0':
-      case '1':
-        EnterBit(p, e.LastKey);
-        break;
-      case key::Esc:
-        break;
-      case 0:
-        ExtendedKey(p);
-        break;
+      case '1': EnterBit(p, e.LastKey); break;
+      case key::Esc: break;
+      case 0: ExtendedKey(p); break;
     }
     KeepCursorInGrid(e);
     RefreshAfterKey(p);

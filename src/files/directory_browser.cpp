@@ -45,8 +45,7 @@ void PrepareSearchPath(Program& p) {
   path = p.files.dos.ExpandPath(path);
   uint8_t attributes = 0;
   if (!path.empty() && !IsPathSeparator(path.back()) &&
-      p.files.dos.GetFileAttributes(path, attributes) == dos::Ok &&
-      (attributes & attr::Directory))
+      p.files.dos.GetFileAttributes(path, attributes) == dos::Ok && (attributes & attr::Directory))
     path += kPathSeparator;
   PathParts parts = SplitPath(path);
   if (parts.name.empty()) parts.name = "*";
@@ -105,7 +104,8 @@ class WholeNameRow {
   void Show(const DirectoryEntry* entry) {
     if (saved_.empty()) return;
     if (!entry || !NameIsCut(*entry)) {
-      for (size_t i = 0; i < saved_.size(); ++i) screen_.at(first_ + static_cast<int>(i), row_) = saved_[i];
+      for (size_t i = 0; i < saved_.size(); ++i)
+        screen_.at(first_ + static_cast<int>(i), row_) = saved_[i];
       return;
     }
     const std::string line = WholeNameLine(entry->Name, saved_.size());
@@ -203,8 +203,7 @@ ListResult ShowEntryList(Program& p, const EntryList& entries) {
           }
         }
         break;
-      default:
-        break;
+      default: break;
     }
     if (!rewritten) {
       console.MoveCursor(2, shownRow);
@@ -286,9 +285,9 @@ std::string WholeNameLine(const std::string& name, size_t width) {
 
 bool CompareEntryNames(const DirectoryEntry& a, const DirectoryEntry& b) {
   const auto less = [](const std::string& x, const std::string& y) {
-    return std::lexicographical_compare(
-        x.begin(), x.end(), y.begin(), y.end(),
-        [](char c, char d) { return static_cast<uint8_t>(c) < static_cast<uint8_t>(d); });
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char c, char d) {
+      return static_cast<uint8_t>(c) < static_cast<uint8_t>(d);
+    });
   };
   if (a.Name != b.Name) return less(a.Name, b.Name);
   return less(a.DiskName, b.DiskName);  // shown alike, yet different files
@@ -309,8 +308,8 @@ void KeepDirectoriesOnly(EntryList& entries) {
 
 void ReadDirectory(DosFileServices& dos, const std::string& searchPath, EntryList& entries) {
   entries.clear();
-  constexpr uint8_t kListed =
-      attr::ReadOnly | attr::Hidden | attr::System | attr::Directory | attr::Archive;
+  constexpr uint8_t kListed = attr::ReadOnly | attr::Hidden | attr::System | attr::Directory |
+                              attr::Archive;
   DirectorySearch search;
   FoundEntry found;
   for (int code = dos.FindFirstEntry(searchPath, kListed, search, found);

@@ -85,15 +85,9 @@ LineOutcome EditLine(Program& p, int maxLength) {
       }
     } else if (key == 0) {
       switch (console.ReadKey()) {
-        case scan::Ins:
-          insertMode = !insertMode;
-          break;
-        case scan::Home:
-          pos = 0;
-          break;
-        case scan::End:
-          pos = text.size();
-          break;
+        case scan::Ins: insertMode = !insertMode; break;
+        case scan::Home: pos = 0; break;
+        case scan::End: pos = text.size(); break;
         case scan::Left:
           if (pos > 0) --pos;
           break;
@@ -107,8 +101,7 @@ LineOutcome EditLine(Program& p, int maxLength) {
             if (!scrolling) Rewrite(console, startColumn, row, text, oldLength);
           }
           break;
-        default:
-          break;
+        default: break;
       }
     } else if (pos == text.size()) {
       text += static_cast<char>(key);

@@ -15,24 +15,15 @@ bool InRange(int code, int low, int high) { return code >= low && code <= high; 
 // The kinds every column shares: the device errors and the four DOS errors.
 std::optional<FileErrorKind> CommonKind(int code) {
   switch (code) {
-    case dos::TooManyOpenFiles:
-      return FileErrorKind::TooManyOpenFiles;
-    case dos::AccessDenied:
-      return FileErrorKind::AccessDenied;
-    case dos::InvalidAccessCode:
-      return FileErrorKind::InvalidAccessCode;
-    case dos::WriteProtected:
-      return FileErrorKind::WriteProtected;
-    case dos::DriveNotReady:
-      return FileErrorKind::DriveNotReady;
-    case dos::WriteFault:
-      return FileErrorKind::WriteFault;
-    case dos::ReadFault:
-      return FileErrorKind::ReadFault;
-    case dos::HardwareFailure:
-      return FileErrorKind::HardwareFailure;
-    default:
-      return std::nullopt;
+    case dos::TooManyOpenFiles: return FileErrorKind::TooManyOpenFiles;
+    case dos::AccessDenied: return FileErrorKind::AccessDenied;
+    case dos::InvalidAccessCode: return FileErrorKind::InvalidAccessCode;
+    case dos::WriteProtected: return FileErrorKind::WriteProtected;
+    case dos::DriveNotReady: return FileErrorKind::DriveNotReady;
+    case dos::WriteFault: return FileErrorKind::WriteFault;
+    case dos::ReadFault: return FileErrorKind::ReadFault;
+    case dos::HardwareFailure: return FileErrorKind::HardwareFailure;
+    default: return std::nullopt;
   }
 }
 
@@ -51,9 +42,19 @@ const FileErrorMessage& MessageOf(FileErrorKind kind) {
       {true, Cp866("   Критическая ошибка   "), 0, ""},
       {false, Cp866(" Некорректный код доступа"), 10, Cp866("к файлам.")},
       {false, Cp866(" Диск доступен только для"), 10, Cp866(" чтения.")},
-      {false, Cp866("   Ошибка уст" "p" "ойства !"), 0, ""},
-      {false, Cp866("  Ошибка при записи на "), 10, Cp866("уст" "p" "ойство !!!")},
-      {false, Cp866("  Ошибка при чтении с  "), 10, Cp866("уст" "p" "ойства !!!")},
+      {false,
+       Cp866("   Ошибка уст"
+             "p"
+             "ойства !"),
+       0, ""},
+      {false, Cp866("  Ошибка при записи на "), 10,
+       Cp866("уст"
+             "p"
+             "ойство !!!")},
+      {false, Cp866("  Ошибка при чтении с  "), 10,
+       Cp866("уст"
+             "p"
+             "ойства !!!")},
       {false, Cp866("  Ошибка устройства или "), 10, Cp866(" диска !!!")},
   };
   static_assert(std::size(messages) == kFileErrorKinds, "one message for each FileErrorKind");
@@ -92,8 +93,8 @@ void ReportIoError(Program& p, FileErrorKind kind) {
   Console& console = p.console;
   console.SetTextAttribute(0x5E);
   const int maxC = console.window().maxColumn, maxR = console.window().maxRow;
-  OpenWindow(console, maxC / 2 - 19, maxR / 2 + 1, maxC / 2 + 9, maxR / 2 + 5, title, 0x0E, 0x0F,
-             1, p.windowSlots[2]);
+  OpenWindow(console, maxC / 2 - 19, maxR / 2 + 1, maxC / 2 + 9, maxR / 2 + 5, title, 0x0E, 0x0F, 1,
+             p.windowSlots[2]);
   HideCursor(console);
   console.MoveCursor(2, 2);
   const FileErrorMessage& message = MessageOf(kind);

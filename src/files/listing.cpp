@@ -11,8 +11,8 @@ namespace k1804 {
 namespace {
 
 constexpr std::array<std::string_view, 16> kJumpCodes = {
-    "CJ~Z", "J",   "CONT",    "JV",   "CJS~Z", "JS",    "RTN",    "JST",
-    "LOOP~Z", "PUSH", "POP", "LOOP~CY", "CJ Z", "CJ F3", "CJ OVR", "CJ CY"};
+    "CJ~Z",   "J",    "CONT", "JV",      "CJS~Z", "JS",    "RTN",    "JST",
+    "LOOP~Z", "PUSH", "POP",  "LOOP~CY", "CJ Z",  "CJ F3", "CJ OVR", "CJ CY"};
 constexpr std::array<std::string_view, 8> kSourcePairs = {"A Q", "A B", "0 Q", "0 B",
                                                           "0 A", "D A", "D Q", "D 0"};
 constexpr std::array<std::string_view, 8> kFunctions = {"R+S+C0", "~R+S+C0", "R+~S+C0", "R|S",
@@ -26,22 +26,22 @@ struct Alias {
   int code;
 };
 constexpr std::array<Alias, 8> kFunctionAliases = {{{"R+S+CO", 0},
-                                                     {"~R+S+CO", 1},
-                                                     {"R+~S+CO", 2},
-                                                     {"RVS", 3},
-                                                     {"RXORS", 6},
-                                                     {"~RXORS", 7},
-                                                     {"~(R^S)", 7},
-                                                     {"~(RXORS)", 7}}};
+                                                    {"~R+S+CO", 1},
+                                                    {"R+~S+CO", 2},
+                                                    {"RVS", 3},
+                                                    {"RXORS", 6},
+                                                    {"~RXORS", 7},
+                                                    {"~(R^S)", 7},
+                                                    {"~(RXORS)", 7}}};
 
 enum class FieldKind { Number, JumpCode, SourcePair, Function, Destination };
 
 struct FieldSpec {
   std::string_view name;
   FieldKind kind;
-  FieldLayout cells;      // for M: the M1 cell; the M0 cell is second
-  FieldLayout second;     // width 0 unless the field is split (M)
-  int padding;            // width of "NAME=value" in a formatted line
+  FieldLayout cells;   // for M: the M1 cell; the M0 cell is second
+  FieldLayout second;  // width 0 unless the field is split (M)
+  int padding;         // width of "NAME=value" in a formatted line
 };
 
 // In the order of a formatted line: the operation first, then the next address.
@@ -125,9 +125,7 @@ std::string TwoDigits(int n) {
 // ---- reading ----
 
 // Blanks inside a line of a listing (the line feed ends the line).
-bool IsBlankInLine(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsBlankInLine(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -188,7 +186,8 @@ std::string_view KindWords(FieldKind kind) {
 std::string CodeNames(FieldKind kind) {
   const int count = kind == FieldKind::JumpCode ? 16 : 8;
   std::string names;
-  for (int code = 0; code < count; ++code) names += (code ? " " : "") + QuotedIfSpaced(CodeName(kind, code));
+  for (int code = 0; code < count; ++code)
+    names += (code ? " " : "") + QuotedIfSpaced(CodeName(kind, code));
   return names;
 }
 
@@ -236,7 +235,7 @@ struct ParsedLine {
   bool hasContent = false;
   int firstColumn = 1;
   std::optional<int> address;  // saturated as cell values are
-  std::string addressText;      // as typed
+  std::string addressText;     // as typed
   int addressColumn = 0;
   std::vector<GivenCell> cells;
   std::vector<GivenField> fields;
@@ -364,8 +363,7 @@ class LineReader {
 };
 
 std::string RefusedCells(const GivenCell& cell) {
-  return "a cell holding " + cell.text +
-         " cannot be assembled: only cells of 0 and 1 can";
+  return "a cell holding " + cell.text + " cannot be assembled: only cells of 0 and 1 can";
 }
 
 std::optional<std::string> CheckCells(const ParsedLine& parsed, int& errorColumn) {
@@ -391,8 +389,8 @@ std::optional<std::string> FieldValue(const FieldSpec& f, const GivenField& give
   const long number = ParseListingNumber(Normalized(given.value));
   if (number >= 0) {
     if (number > FieldMaximum(f))
-      return "value " + given.value + " is out of range for " + std::string(f.name) +
-             " (0 to " + std::to_string(FieldMaximum(f)) + ")";
+      return "value " + given.value + " is out of range for " + std::string(f.name) + " (0 to " +
+             std::to_string(FieldMaximum(f)) + ")";
     value = static_cast<int>(number);
     return std::nullopt;
   }
@@ -401,8 +399,9 @@ std::optional<std::string> FieldValue(const FieldSpec& f, const GivenField& give
            ", not '" + given.value + "'";
   const std::optional<int> code = LookUpCode(f.kind, given.value);
   if (!code)
-    return "unknown " + std::string(KindWords(f.kind)) + " '" + given.value + "'; " + std::string(f.name) +
-           " takes " + CodeNames(f.kind) + " or 0 to " + std::to_string(FieldMaximum(f));
+    return "unknown " + std::string(KindWords(f.kind)) + " '" + given.value + "'; " +
+           std::string(f.name) + " takes " + CodeNames(f.kind) + " or 0 to " +
+           std::to_string(FieldMaximum(f));
   value = *code;
   return std::nullopt;
 }
@@ -535,8 +534,8 @@ AssembledListing AssembleListing(std::string_view text) {
     result.addressCount = std::max(result.addressCount, address + 1);
   }
   if (beyondCount > 1)
-    result.errors[beyondError].message +=
-        ", and " + std::to_string(beyondCount - 1) + " more follow it";
+    result.errors[beyondError].message += ", and " + std::to_string(beyondCount - 1) +
+                                          " more follow it";
   return result;
 }
 

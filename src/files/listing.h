@@ -26,8 +26,8 @@ std::string_view DestinationName(int id);
 // The fields of a microinstruction as a listing line names them, in its
 // order (IS IF C0 ID M A B D CA BR), each with the cells it is made of.
 struct FieldText {
-  std::string text;             // e.g. IS="D 0", CA=CONT, M=!2
-  FieldLayout cells, second;    // second: width 0 unless the field is split (M)
+  std::string text;           // e.g. IS="D 0", CA=CONT, M=!2
+  FieldLayout cells, second;  // second: width 0 unless the field is split (M)
 };
 std::vector<FieldText> FieldTexts(const MicroWord& word);
 

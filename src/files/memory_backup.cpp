@@ -11,7 +11,8 @@ void BackUpMemory(Program& p) {
   // that use it.
   MicroprogramStore store = p.store;
   if (!FindLastUsedRow(store)) return;  // nothing to lose
-  const std::string shown = p.files.FileUnnamed ? std::string("noname00.k04") : p.files.CurrentFileName;
+  const std::string shown = p.files.FileUnnamed ? std::string("noname00.k04")
+                                                : p.files.CurrentFileName;
   p.backups.Write(FormatK04(store.ControlStore, store.LastUsedAddress), Cp866ToUtf8(shown));
 }
 

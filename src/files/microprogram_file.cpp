@@ -65,15 +65,16 @@ void LoadMicroprogramFile(Program& p, ReadFile& file) {
   const bool failed = (parsed.invalidNumber || readCode != dos::Ok) && count < kMaxNumbers;
   const size_t addresses = failed ? count / kCellsPerWord + 1
                                   : (count + kCellsPerWord - 1) / kCellsPerWord;
-  for (size_t a = 0; a < addresses; ++a) StoreAddress(p, static_cast<int>(a), parsed.numbers, count);
+  for (size_t a = 0; a < addresses; ++a)
+    StoreAddress(p, static_cast<int>(a), parsed.numbers, count);
   file.Close();
 
   p.editor.CursorAddress = 0;
   p.store.EditRow = p.store.ControlStore[0];
   DrawCurrentRow(p, true);
   if (failed) {
-    ReportIoError(p, parsed.invalidNumber ? FileErrorKind::InvalidNumber
-                                          : FileErrorKind::UnknownError);
+    ReportIoError(
+        p, parsed.invalidNumber ? FileErrorKind::InvalidNumber : FileErrorKind::UnknownError);
     return;
   }
   p.files.FileUnnamed = false;

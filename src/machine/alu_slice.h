@@ -17,22 +17,25 @@ namespace alu {
 inline uint8_t Bit(unsigned value, int n) { return static_cast<uint8_t>((value >> n) & 1u); }
 
 // The marks of the operand sources R and S for each IS.
-constexpr uint32_t kOperandMarks[8] = {
-    MarkBit(MarkOperandA) | MarkBit(MarkOperandQ),    MarkBit(MarkOperandA) | MarkBit(MarkOperandB),
-    MarkBit(MarkOperandZero) | MarkBit(MarkOperandQ), MarkBit(MarkOperandZero) | MarkBit(MarkOperandB),
-    MarkBit(MarkOperandZero) | MarkBit(MarkOperandA), MarkBit(MarkOperandD) | MarkBit(MarkOperandA),
-    MarkBit(MarkOperandD) | MarkBit(MarkOperandQ),    MarkBit(MarkOperandD) | MarkBit(MarkOperandZero)};
+constexpr uint32_t kOperandMarks[8] = {MarkBit(MarkOperandA) | MarkBit(MarkOperandQ),
+                                       MarkBit(MarkOperandA) | MarkBit(MarkOperandB),
+                                       MarkBit(MarkOperandZero) | MarkBit(MarkOperandQ),
+                                       MarkBit(MarkOperandZero) | MarkBit(MarkOperandB),
+                                       MarkBit(MarkOperandZero) | MarkBit(MarkOperandA),
+                                       MarkBit(MarkOperandD) | MarkBit(MarkOperandA),
+                                       MarkBit(MarkOperandD) | MarkBit(MarkOperandQ),
+                                       MarkBit(MarkOperandD) | MarkBit(MarkOperandZero)};
 
 // The marks of the destination paths for each ID (the register write apart).
-constexpr uint32_t kRouteMarks[8] = {
-    MarkBit(MarkQLoad),
-    0,
-    MarkBit(MarkYFromA),
-    0,
-    MarkBit(MarkQShift) | MarkBit(MarkQShiftRight) | MarkBit(MarkRegShift) | MarkBit(MarkRegShiftRight),
-    MarkBit(MarkRegShift) | MarkBit(MarkRegShiftRight),
-    MarkBit(MarkQShift) | MarkBit(MarkRegShift),
-    MarkBit(MarkRegShift)};
+constexpr uint32_t kRouteMarks[8] = {MarkBit(MarkQLoad),
+                                     0,
+                                     MarkBit(MarkYFromA),
+                                     0,
+                                     MarkBit(MarkQShift) | MarkBit(MarkQShiftRight) |
+                                         MarkBit(MarkRegShift) | MarkBit(MarkRegShiftRight),
+                                     MarkBit(MarkRegShift) | MarkBit(MarkRegShiftRight),
+                                     MarkBit(MarkQShift) | MarkBit(MarkRegShift),
+                                     MarkBit(MarkRegShift)};
 
 template <bool kInTables>
 [[gnu::always_inline]] inline void ReadPorts(MachineScalars& m, const MicroFields& f,
@@ -64,7 +67,8 @@ template <bool kInTables>
 
 // F as the function forms it, then the flags; a code outside the table leaves F.
 template <bool kInTables>
-[[gnu::always_inline]] inline void ComputeFunctionAndFlags(MachineScalars& m, const MicroFields& fields) {
+[[gnu::always_inline]] inline void ComputeFunctionAndFlags(MachineScalars& m,
+                                                           const MicroFields& fields) {
   const unsigned r = m.OperandR, s = m.OperandS, c0 = fields.C0;
   const unsigned notR = 15u - r, notS = 15u - s;
   unsigned f = m.F, carry3 = 0;  // the carry into bit 3, for OVR
@@ -96,10 +100,25 @@ template <bool kInTables = false>
   unsigned wIn, qIn;
   uint8_t pr0 = 0, pq0 = 0;
   switch (mode) {
-    case 0: wIn = 0; qIn = 0; pr0 = static_cast<uint8_t>(w0); pq0 = static_cast<uint8_t>(q0); break;
-    case 1: wIn = w0; qIn = q0; break;
-    case 2: wIn = q0; qIn = w0; break;
-    case 3: wIn = w3; qIn = w0; pq0 = static_cast<uint8_t>(q0); break;
+    case 0:
+      wIn = 0;
+      qIn = 0;
+      pr0 = static_cast<uint8_t>(w0);
+      pq0 = static_cast<uint8_t>(q0);
+      break;
+    case 1:
+      wIn = w0;
+      qIn = q0;
+      break;
+    case 2:
+      wIn = q0;
+      qIn = w0;
+      break;
+    case 3:
+      wIn = w3;
+      qIn = w0;
+      pq0 = static_cast<uint8_t>(q0);
+      break;
     default:
       if constexpr (kInTables) __builtin_unreachable();
       return;
@@ -117,10 +136,16 @@ template <bool kInTables = false>
   unsigned wIn;
   uint8_t pr0 = 0;
   switch (mode) {
-    case 0: wIn = 0; pr0 = static_cast<uint8_t>(w0); break;
+    case 0:
+      wIn = 0;
+      pr0 = static_cast<uint8_t>(w0);
+      break;
     case 1:
     case 2: wIn = w0; break;
-    case 3: wIn = w3; pr0 = static_cast<uint8_t>(w0); break;
+    case 3:
+      wIn = w3;
+      pr0 = static_cast<uint8_t>(w0);
+      break;
     default:
       if constexpr (kInTables) __builtin_unreachable();
       return;
@@ -136,10 +161,25 @@ template <bool kInTables = false>
   unsigned wIn, qIn;
   uint8_t pr3 = 0, pq3 = 0;
   switch (mode) {
-    case 0: wIn = 0; qIn = 0; pr3 = static_cast<uint8_t>(w3); pq3 = static_cast<uint8_t>(q3); break;
-    case 1: wIn = w3; qIn = q3; break;
-    case 2: wIn = q3; qIn = w3; break;
-    case 3: wIn = q3; qIn = 0; pr3 = static_cast<uint8_t>(w3); break;
+    case 0:
+      wIn = 0;
+      qIn = 0;
+      pr3 = static_cast<uint8_t>(w3);
+      pq3 = static_cast<uint8_t>(q3);
+      break;
+    case 1:
+      wIn = w3;
+      qIn = q3;
+      break;
+    case 2:
+      wIn = q3;
+      qIn = w3;
+      break;
+    case 3:
+      wIn = q3;
+      qIn = 0;
+      pr3 = static_cast<uint8_t>(w3);
+      break;
     default:
       if constexpr (kInTables) __builtin_unreachable();
       return;
@@ -157,10 +197,16 @@ template <bool kInTables = false>
   unsigned wIn;
   uint8_t pr3 = 0;
   switch (mode) {
-    case 0: wIn = 0; pr3 = static_cast<uint8_t>(w3); break;
+    case 0:
+      wIn = 0;
+      pr3 = static_cast<uint8_t>(w3);
+      break;
     case 1:
     case 2: wIn = w3; break;
-    case 3: wIn = w0; pr3 = static_cast<uint8_t>(w3); break;  // the lowest bit is repeated
+    case 3:
+      wIn = w0;
+      pr3 = static_cast<uint8_t>(w3);
+      break;  // the lowest bit is repeated
     default:
       if constexpr (kInTables) __builtin_unreachable();
       return;
@@ -190,7 +236,8 @@ template <bool kInTables>
 
 // The whole slice on the fields of a microinstruction.
 template <bool kInTables = false>
-[[gnu::always_inline]] inline void Execute(MachineScalars& m, const MicroFields& f, RegisterFileCells& r) {
+[[gnu::always_inline]] inline void Execute(MachineScalars& m, const MicroFields& f,
+                                           RegisterFileCells& r) {
   ReadPorts<kInTables>(m, f, r);
   SelectOperands<kInTables>(m, f);
   ComputeFunctionAndFlags<kInTables>(m, f);
@@ -204,7 +251,8 @@ constexpr uint32_t PathMarksOf(const MicroFields& f) {
   uint32_t marks = f.IS < 8 ? kOperandMarks[f.IS] : 0;
   if (f.ID < 8) marks |= kRouteMarks[f.ID];
   if (!(marks & MarkBit(MarkYFromA))) marks |= MarkBit(MarkYFromF);
-  if (f.ID > 1 && f.ID < 8 && f.B < 16) marks |= MarkBit(MarkRegWrite) | MarkBit(MarkRegWriteAddress);
+  if (f.ID > 1 && f.ID < 8 && f.B < 16)
+    marks |= MarkBit(MarkRegWrite) | MarkBit(MarkRegWriteAddress);
   return marks;
 }
 

@@ -19,7 +19,7 @@ const DecodedRow& DecodedRowAt(const MemoryWords& memory, unsigned address) {
     row.latchesStatus = LatchesStatus(row.fields.CA);
     const uint16_t bit = static_cast<uint16_t>(1u << address);
     d.outsideTables = static_cast<uint16_t>(FieldsInTables(row.fields) ? d.outsideTables & ~bit
-                                                                        : d.outsideTables | bit);
+                                                                       : d.outsideTables | bit);
   }
   return d.rows[address];
 }

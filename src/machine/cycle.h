@@ -167,10 +167,12 @@ inline CycleRun RunCycles(MachineState& machine, PathMarks& pathMarks, Microprog
   const DecodedRows& decoded = DecodedRowsOf(store.ControlStore);
   const bool inTables = decoded.outsideTables == 0;
   if (rows == kAllRows)
-    return inTables ? cycle::RunBatch<true, true>(decoded, machine, pathMarks, store, maxCycles, rows)
-                    : cycle::RunBatch<false, true>(decoded, machine, pathMarks, store, maxCycles, rows);
-  return inTables ? cycle::RunBatch<true, false>(decoded, machine, pathMarks, store, maxCycles, rows)
-                  : cycle::RunBatch<false, false>(decoded, machine, pathMarks, store, maxCycles, rows);
+    return inTables
+               ? cycle::RunBatch<true, true>(decoded, machine, pathMarks, store, maxCycles, rows)
+               : cycle::RunBatch<false, true>(decoded, machine, pathMarks, store, maxCycles, rows);
+  return inTables
+             ? cycle::RunBatch<true, false>(decoded, machine, pathMarks, store, maxCycles, rows)
+             : cycle::RunBatch<false, false>(decoded, machine, pathMarks, store, maxCycles, rows);
 }
 
 }  // namespace k1804

@@ -41,7 +41,8 @@ std::string FormatK04(const MemoryWords& memory, int lastUsedAddress) {
   char digits[4];
   for (int a = 0; a <= last; ++a) {
     for (int8_t cell : memory[a]) {
-      const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<uint8_t>(cell));
+      const auto [end, ec] = std::to_chars(digits, digits + sizeof digits,
+                                           static_cast<uint8_t>(cell));
       (void)ec;
       out.append(digits, end);
       out += "\r\n";

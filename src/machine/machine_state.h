@@ -102,8 +102,8 @@ inline MicroFields FieldsOf(const MachineScalars& m) {
 }
 
 struct MachineState : MachineScalars {
-  RegisterFileCells RegisterFile{};   // ALU slice
-  AddressStackCells AddressStack{};   // sequencer
+  RegisterFileCells RegisterFile{};  // ALU slice
+  AddressStackCells AddressStack{};  // sequencer
 };
 
 // The state a cycle leaves, as one list: what the trace of `k1804 run` shows
@@ -128,27 +128,27 @@ struct StateField {
 //   BYTE(member, cleared)  REGISTERS(R, cleared)  LATCH(StatusLatch, cleared)
 //   STACK(AddressStack, cleared)  MARKS(PathMarks, cleared)
 // so that the trace writer can spell every field out as plain code.
-#define K1804_STATE_FIELDS(BYTE, REGISTERS, LATCH, STACK, MARKS)                          \
-  REGISTERS(R, true)                                                                      \
-  BYTE(Q, true) BYTE(Y, true) BYTE(YLatch, true) BYTE(F, true) BYTE(WriteBackValue, true) \
-  BYTE(APort, true) BYTE(BPort, true) BYTE(OperandR, true) BYTE(OperandS, true)           \
-  BYTE(A, true) BYTE(B, true) BYTE(D, true)                                               \
-  BYTE(IS, false) BYTE(IF, false) BYTE(ID, false) BYTE(M, false)                          \
-  BYTE(C0, true) BYTE(BR, true) BYTE(CA, false)                                           \
-  BYTE(CY, true) BYTE(OVR, true) BYTE(F3, true) BYTE(Z, true)                             \
-  LATCH(StatusLatch, true)                                                                \
-  BYTE(PR0, true) BYTE(PR3, true) BYTE(PQ0, true) BYTE(PQ3, true)                         \
-  BYTE(StackPointer, false)                                                               \
-  STACK(AddressStack, true)                                                               \
-  MARKS(PathMarks, false)
+#define K1804_STATE_FIELDS(BYTE, REGISTERS, LATCH, STACK, MARKS)                                \
+  REGISTERS(R, true)                                                                            \
+  BYTE(Q, true)                                                                                 \
+  BYTE(Y, true) BYTE(YLatch, true) BYTE(F, true) BYTE(WriteBackValue, true) BYTE(APort, true)   \
+      BYTE(BPort, true) BYTE(OperandR, true) BYTE(OperandS, true) BYTE(A, true) BYTE(B, true)   \
+          BYTE(D, true) BYTE(IS, false) BYTE(IF, false) BYTE(ID, false) BYTE(M, false)          \
+              BYTE(C0, true) BYTE(BR, true) BYTE(CA, false) BYTE(CY, true) BYTE(OVR, true)      \
+                  BYTE(F3, true) BYTE(Z, true) LATCH(StatusLatch, true) BYTE(PR0, true)         \
+                      BYTE(PR3, true) BYTE(PQ0, true) BYTE(PQ3, true) BYTE(StackPointer, false) \
+                          STACK(AddressStack, true) MARKS(PathMarks, false)
 
-#define K1804_BYTE_FIELD(member, cleared) {#member, StateFieldKind::Byte, &MachineState::member, cleared},
-#define K1804_REGISTERS_FIELD(name, cleared) {#name, StateFieldKind::RegisterFile, nullptr, cleared},
+#define K1804_BYTE_FIELD(member, cleared) \
+  {#member, StateFieldKind::Byte, &MachineState::member, cleared},
+#define K1804_REGISTERS_FIELD(name, cleared) \
+  {#name, StateFieldKind::RegisterFile, nullptr, cleared},
 #define K1804_LATCH_FIELD(name, cleared) {#name, StateFieldKind::StatusLatch, nullptr, cleared},
 #define K1804_STACK_FIELD(name, cleared) {#name, StateFieldKind::AddressStack, nullptr, cleared},
 #define K1804_MARKS_FIELD(name, cleared) {#name, StateFieldKind::PathMarks, nullptr, cleared},
-inline constexpr auto kStateFields = std::to_array<StateField>({K1804_STATE_FIELDS(
-    K1804_BYTE_FIELD, K1804_REGISTERS_FIELD, K1804_LATCH_FIELD, K1804_STACK_FIELD, K1804_MARKS_FIELD)});
+inline constexpr auto kStateFields = std::to_array<StateField>(
+    {K1804_STATE_FIELDS(K1804_BYTE_FIELD, K1804_REGISTERS_FIELD, K1804_LATCH_FIELD,
+                        K1804_STACK_FIELD, K1804_MARKS_FIELD)});
 #undef K1804_BYTE_FIELD
 #undef K1804_REGISTERS_FIELD
 #undef K1804_LATCH_FIELD

@@ -20,7 +20,8 @@ uint32_t PackEight(uint64_t cells) {
 
 // A field of a row of zeros and ones held as 32 bits, cell 0 highest.
 constexpr uint8_t BitsField(uint32_t bits, FieldLayout f) {
-  return static_cast<uint8_t>((bits >> (kCellsPerWord - f.first - f.width)) & ((1u << f.width) - 1));
+  return static_cast<uint8_t>((bits >> (kCellsPerWord - f.first - f.width)) &
+                              ((1u << f.width) - 1));
 }
 
 MicroFields DecodeBits(uint32_t bits) {
@@ -72,8 +73,8 @@ void EncodeField(MicroWord& word, FieldLayout field, unsigned value) {
 MicroFields DecodeMicroinstruction(const MicroWord& word) {
   const uint64_t cells[4] = {EightCells(word, 0), EightCells(word, 8), EightCells(word, 16),
                              EightCells(word, 24)};
-  const bool zerosAndOnes =
-      ((cells[0] | cells[1] | cells[2] | cells[3]) & 0xFEFEFEFEFEFEFEFEull) == 0;
+  const bool zerosAndOnes = ((cells[0] | cells[1] | cells[2] | cells[3]) & 0xFEFEFEFEFEFEFEFEull) ==
+                            0;
   if (zerosAndOnes && std::endian::native == std::endian::little)
     return DecodeBits((PackEight(cells[0]) << 24) | (PackEight(cells[1]) << 16) |
                       (PackEight(cells[2]) << 8) | PackEight(cells[3]));

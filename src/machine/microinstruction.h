@@ -20,9 +20,8 @@ struct FieldLayout {
   int first;
   int width;
 };
-constexpr FieldLayout FieldBR{0, 4}, FieldCA{4, 4}, FieldM1{8, 1}, FieldID{9, 3},
-    FieldM0{12, 1}, FieldIS{13, 3}, FieldC0{16, 1}, FieldIF{17, 3}, FieldA{20, 4},
-    FieldB{24, 4}, FieldD{28, 4};
+constexpr FieldLayout FieldBR{0, 4}, FieldCA{4, 4}, FieldM1{8, 1}, FieldID{9, 3}, FieldM0{12, 1},
+    FieldIS{13, 3}, FieldC0{16, 1}, FieldIF{17, 3}, FieldA{20, 4}, FieldB{24, 4}, FieldD{28, 4};
 
 // The fields in cell order, with their names.
 struct NamedField {

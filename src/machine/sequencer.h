@@ -10,7 +10,8 @@ namespace k1804 {
 namespace sequencer {
 
 // The stack grows downwards; StackPointer names the slot the next push writes.
-[[gnu::always_inline]] inline void Push(MachineScalars& m, AddressStackCells& stack, uint8_t value) {
+[[gnu::always_inline]] inline void Push(MachineScalars& m, AddressStackCells& stack,
+                                        uint8_t value) {
   if (m.StackPointer == 255) return;  // four return addresses held: the push is lost
   stack[m.StackPointer] = value;
   --m.StackPointer;

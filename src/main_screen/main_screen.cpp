@@ -54,9 +54,9 @@ void WriteGridRows(Program& p) {
 void WritePanels(Program& p) {
   p.console.MoveCursor(layout::kStartAddressCaption.column, layout::kStartAddressCaption.row);
   p.console.WriteText(Cp866("Начальный адрес: 0000"));
-  const std::array<const char*, 6> panels = {
-      "0000  A3  A2  A1  A0 ", "0000  Y3  Y2  Y1  Y0 ", "0000  CY  OVR F3  Z  ",
-      "0000  cy  ovr f3  z  ", "0000  PQ3 PQ0 PR3 PR0", "0000  y3  y2  y1  y0 "};
+  const std::array<const char*, 6> panels = {"0000  A3  A2  A1  A0 ", "0000  Y3  Y2  Y1  Y0 ",
+                                             "0000  CY  OVR F3  Z  ", "0000  cy  ovr f3  z  ",
+                                             "0000  PQ3 PQ0 PR3 PR0", "0000  y3  y2  y1  y0 "};
   for (int i = 0; i < 6; ++i) {
     p.console.MoveCursor(layout::kPanels.column, layout::kPanels.row + i);
     p.console.WriteText(panels[i]);
@@ -89,14 +89,16 @@ void DrawMainScreenBody(Program& p) {
   WriteCaptions(p);
   WriteGridRows(p);
   WritePanels(p);
-  for (const FrameBox& f : kFrames) DrawFrame(p.console, f.x1, f.y1, f.x2, f.y2, FrameSingle, kRaisedFrame);
+  for (const FrameBox& f : kFrames)
+    DrawFrame(p.console, f.x1, f.y1, f.x2, f.y2, FrameSingle, kRaisedFrame);
   p.editor.GridLeft = layout::kGridLeft;
   p.editor.GridTop = layout::kGridTop;
 }
 
 // K1804_RELEASE: the project's version in CMake, major.minor ("1.41").
 std::string ReleaseNotice() {
-  return Cp866("   Release " K1804_RELEASE "   Микропроцессорный комплекс К1804 - учебный симулятор")
+  return Cp866("   Release " K1804_RELEASE
+               "   Микропроцессорный комплекс К1804 - учебный симулятор")
       .substr(0, 80);
 }
 
@@ -107,7 +109,8 @@ void ShowReleaseNotice(Program& p) {
   p.console.SetTextAttribute(0x07);
   p.console.ClearTextWindow();
   ShowCursor(p.console);
-  WriteAt(p.console, 1, 25, ReleaseNotice(), static_cast<uint8_t>(p.editor.ScreenBackground * 16 + 15));
+  WriteAt(p.console, 1, 25, ReleaseNotice(),
+          static_cast<uint8_t>(p.editor.ScreenBackground * 16 + 15));
 }
 
 }  // namespace k1804

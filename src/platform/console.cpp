@@ -53,8 +53,8 @@ void Console::LineFeed() {
 }
 
 void Console::PutGlyph(uint8_t character) {
-  screen_.at(window_.minColumn + cursorColumn_ - 1, window_.minRow + cursorRow_ - 1) = {
-      character, attribute_};
+  screen_.at(window_.minColumn + cursorColumn_ - 1, window_.minRow + cursorRow_ - 1) = {character,
+                                                                                        attribute_};
   if (++cursorColumn_ > window_.Width()) {
     cursorColumn_ = 1;
     LineFeed();
@@ -63,20 +63,15 @@ void Console::PutGlyph(uint8_t character) {
 
 void Console::WriteChar(uint8_t character) {
   switch (character) {
-    case 13:
-      cursorColumn_ = 1;
-      break;
-    case 10:
-      LineFeed();
-      break;
+    case 13: cursorColumn_ = 1; break;
+    case 10: LineFeed(); break;
     case 8:
       if (cursorColumn_ > 1) --cursorColumn_;
       break;
     case 7:
       if (host_) host_->Bell();
       break;
-    default:
-      PutGlyph(character);
+    default: PutGlyph(character);
   }
 }
 
@@ -118,7 +113,8 @@ void Console::WriteText(std::string_view text) {
   // edge, so nothing wraps, scrolls or acts as a control character.
   const int room = window_.Width() - cursorColumn_;
   if (static_cast<int>(text.size()) <= room && !HasControlByte(text)) {
-    Cell* cell = &screen_.at(window_.minColumn + cursorColumn_ - 1, window_.minRow + cursorRow_ - 1);
+    Cell* cell = &screen_.at(window_.minColumn + cursorColumn_ - 1,
+                             window_.minRow + cursorRow_ - 1);
     for (char c : text) *cell++ = {static_cast<uint8_t>(c), attribute_};
     cursorColumn_ += static_cast<int>(text.size());
     return;

@@ -84,7 +84,7 @@ class Console {
   // Graphics mode: while it is on, blocking waits show the framebuffer.
   void SetGraphicsFrame(const Framebuffer* frame) { graphicsFrame_ = frame; }
 
- // Copies the console cursor into the screen's hardware cursor position.
+  // Copies the console cursor into the screen's hardware cursor position.
   void SyncHardwareCursor();
 
  private:

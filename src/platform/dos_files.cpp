@@ -19,29 +19,22 @@ namespace k1804 {
 
 int DosCodeFromErrno(int error, IoDirection direction) {
   switch (error) {
-    case 0:
-      return dos::Ok;
-    case ENOENT:
-      return dos::FileNotFound;
+    case 0: return dos::Ok;
+    case ENOENT: return dos::FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return dos::PathNotFound;
+    case ELOOP: return dos::PathNotFound;
     case EMFILE:
-    case ENFILE:
-      return dos::TooManyOpenFiles;
+    case ENFILE: return dos::TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:
     case EBUSY:
-    case ETXTBSY:
-      return dos::AccessDenied;
+    case ETXTBSY: return dos::AccessDenied;
     case EINVAL:
-    case EBADF:
-      return dos::InvalidAccessCode;
-    case EROFS:
-      return dos::WriteProtected;
+    case EBADF: return dos::InvalidAccessCode;
+    case EROFS: return dos::WriteProtected;
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
@@ -49,21 +42,15 @@ int DosCodeFromErrno(int error, IoDirection direction) {
     case ENOTCONN:
     case EHOSTDOWN:
     case EHOSTUNREACH:
-    case ETIMEDOUT:
-      return dos::DriveNotReady;
-    case EMEDIUMTYPE:
-      return dos::UnknownMedia;
+    case ETIMEDOUT: return dos::DriveNotReady;
+    case EMEDIUMTYPE: return dos::UnknownMedia;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return dos::WriteFault;
-    case EIO:
-      return direction == IoDirection::Read ? dos::ReadFault : dos::WriteFault;
+    case EFBIG: return dos::WriteFault;
+    case EIO: return direction == IoDirection::Read ? dos::ReadFault : dos::WriteFault;
     case EUCLEAN:
-    case EREMOTEIO:
-      return dos::HardwareFailure;
-    default:
-      return dos::InvalidFunction;
+    case EREMOTEIO: return dos::HardwareFailure;
+    default: return dos::InvalidFunction;
   }
 }
 
@@ -95,8 +82,7 @@ uint8_t FoldCase(uint8_t c) {
 }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return FoldCase(static_cast<uint8_t>(x)) == FoldCase(static_cast<uint8_t>(y));
          });
 }
@@ -299,9 +285,7 @@ int FileSystem::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
 }
 
-int FileSystem::Unlink(const std::string& path) {
-  return ::unlink(path.c_str()) < 0 ? errno : 0;
-}
+int FileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()) < 0 ? errno : 0; }
 
 int FileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
   DIR* dir = ::opendir(path.c_str());
@@ -447,8 +431,7 @@ std::string DosFileServices::ExpandPath(std::string_view path) {
   return out;
 }
 
-std::string DosFileServices::ResolveComponent(const std::string& nativeDir,
-                                              std::string_view part) {
+std::string DosFileServices::ResolveComponent(const std::string& nativeDir, std::string_view part) {
   const std::string exact = DiskNameFromCp866(part);
   DiskStat st;
   if (fs_->Stat(JoinNative(nativeDir, exact), st) == 0) return exact;
@@ -514,8 +497,7 @@ int DosFileServices::FindFirstEntry(std::string_view pattern, uint8_t attributes
   search = DirectorySearch{};
   if (NeedsMissingWorkingDirectory(parts.dir)) return dos::PathNotFound;
   search.nativeDir = parts.dir.empty() ? WorkingDirectory() : ResolvePath(parts.dir);
-  while (search.nativeDir.size() > 1 && search.nativeDir.back() == '/')
-    search.nativeDir.pop_back();
+  while (search.nativeDir.size() > 1 && search.nativeDir.back() == '/') search.nativeDir.pop_back();
   search.namePattern = parts.name + parts.ext;
   search.attributes = attributes;
   if (const int error = fs_->ListDirectory(search.nativeDir, search.names)) {
@@ -605,7 +587,8 @@ int DosFileServices::ReplaceFileContents(const std::string& nativePath, std::str
   if (nativePath.empty() || nativePath[0] != '/') return dos::PathNotFound;  // no working directory
   DiskStat old;
   // Never write over a device or a pipe.
-  if (fs_->Stat(nativePath, old) == 0 && old.type == DiskStat::Type::Other) return dos::AccessDenied;
+  if (fs_->Stat(nativePath, old) == 0 && old.type == DiskStat::Type::Other)
+    return dos::AccessDenied;
   return CodeFor(ReplaceFileSafely(*fs_, nativePath, bytes), IoDirection::Write, nativePath);
 }
 

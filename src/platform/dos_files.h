@@ -97,7 +97,7 @@ class FileSystem {
   virtual int Close(int fd);
   virtual int FileStat(int fd, DiskStat& stat);
   virtual int SetPermissions(int fd, unsigned permissions);
-  virtual int Stat(const std::string& path, DiskStat& stat);  // follows links
+  virtual int Stat(const std::string& path, DiskStat& stat);      // follows links
   virtual int LinkStat(const std::string& path, DiskStat& stat);  // the link itself
   virtual int SetOwner(int fd, unsigned owner, unsigned group);
   // Allocates the file's blocks up to size, so that writing them cannot run
@@ -128,7 +128,7 @@ int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view 
 struct FoundEntry {
   uint8_t attributes = 0;
   uint32_t time = 0;
-  int64_t size = 0;  // the true size: today's files pass 2 GiB
+  int64_t size = 0;      // the true size: today's files pass 2 GiB
   std::string name;      // code page 866, as shown
   std::string diskName;  // the name on disk
 };

@@ -12,7 +12,9 @@ constexpr int kGlyphSize = 8;
 
 int Clamp(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
-bool DrawsNothing(uint8_t character) { return character == ' ' || character == 0 || character == 255; }
+bool DrawsNothing(uint8_t character) {
+  return character == ' ' || character == 0 || character == 255;
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ void Graphics::RecordGlyph(int left, int top, uint8_t character) {
   if (viewport_.clip && (left < 0 || top < 0 || sx + kGlyphSize - 1 > viewport_.x2 ||
                          sy + kGlyphSize - 1 > viewport_.y2))
     return;
-  if (sx < 0 || sy < 0 || sx + kGlyphSize > kGraphicsWidth || sy + kGlyphSize > kGraphicsHeight) return;
+  if (sx < 0 || sy < 0 || sx + kGlyphSize > kGraphicsWidth || sy + kGlyphSize > kGraphicsHeight)
+    return;
   frame_.drawing.AddGlyph({static_cast<int16_t>(sx), static_cast<int16_t>(sy), character, colour_});
 }
 
@@ -74,9 +77,9 @@ void Graphics::Bar(int x1, int y1, int x2, int y2) {
 
 void Graphics::Rectangle(int x1, int y1, int x2, int y2) {
   const auto at = [](int v) { return static_cast<int16_t>(v); };
-  frame_.drawing.AddRectangle({at(viewport_.x1 + std::min(x1, x2)), at(viewport_.y1 + std::min(y1, y2)),
-                               at(viewport_.x1 + std::max(x1, x2)), at(viewport_.y1 + std::max(y1, y2)),
-                               colour_});
+  frame_.drawing.AddRectangle(
+      {at(viewport_.x1 + std::min(x1, x2)), at(viewport_.y1 + std::min(y1, y2)),
+       at(viewport_.x1 + std::max(x1, x2)), at(viewport_.y1 + std::max(y1, y2)), colour_});
   Line(x1, y1, x2, y1);
   Line(x2, y1, x2, y2);
   Line(x2, y2, x1, y2);

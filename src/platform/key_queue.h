@@ -7,9 +7,9 @@
 namespace k1804 {
 
 namespace scan {
-constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
-                  F9 = 67, F10 = 68, CtrlF1 = 94, Home = 71, Up = 72, PgUp = 73, Left = 75,
-                  Right = 77, End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
+constexpr uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67,
+                  F10 = 68, CtrlF1 = 94, Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77,
+                  End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
 // The keys of the study aids.
 constexpr uint8_t ShiftF6 = 89, CtrlF7 = 100, CtrlF8 = 101;
 }  // namespace scan

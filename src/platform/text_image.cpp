@@ -26,7 +26,8 @@ void DrawCursor(TextImage& image, const TextScreen& screen) {
   if (column < 0 || row < 0 || column >= kScreenColumns || row >= kScreenRows) return;
   const uint8_t colour = screen.at(column, row).attribute & 0x0F;
   for (int line = kCellHeight - 2; line < kCellHeight; ++line) {
-    uint8_t* out = &image.pixels[(row * kCellHeight + line) * kTextImageWidth + column * kCellWidth];
+    uint8_t* out =
+        &image.pixels[(row * kCellHeight + line) * kTextImageWidth + column * kCellWidth];
     std::fill_n(out, kCellWidth, colour);
   }
 }

@@ -10,8 +10,8 @@
 
 namespace k1804 {
 
-constexpr int kTextImageWidth = kScreenColumns * 8;   // 640
-constexpr int kTextImageHeight = kScreenRows * 16;    // 400
+constexpr int kTextImageWidth = kScreenColumns * 8;  // 640
+constexpr int kTextImageHeight = kScreenRows * 16;   // 400
 
 // The text screen as VGA colour numbers 0-15, row by row.
 struct TextImage {
@@ -20,8 +20,8 @@ struct TextImage {
 };
 
 struct TextRenderOptions {
-  bool drawCursor = true;      // the underline cursor, where the screen shows it
-  bool blinkingVisible = true; // false: characters with the blink bit vanish
+  bool drawCursor = true;       // the underline cursor, where the screen shows it
+  bool blinkingVisible = true;  // false: characters with the blink bit vanish
 };
 
 // Each cell's glyph from FontVGA16 in its foreground colour (attribute bits

@@ -41,8 +41,8 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 16;
-  const bool written =
-      png_image_write_to_stdio(&image, file.get(), 0, pixels.data(), width, colourMap.data()) != 0;
+  const bool written = png_image_write_to_stdio(&image, file.get(), 0, pixels.data(), width,
+                                                colourMap.data()) != 0;
   const std::string pngMessage = image.message;
   png_image_free(&image);
   const bool closed = std::fclose(file.release()) == 0;

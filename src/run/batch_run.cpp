@@ -75,7 +75,8 @@ class LineWriter {
 const std::array<std::string, kPathMarkCount>& QuotedMarkNames() {
   static const auto names = [] {
     std::array<std::string, kPathMarkCount> quoted;
-    for (int i = 0; i < kPathMarkCount; ++i) quoted[i] = std::string("\"") + kPathMarkNames[i] + "\"";
+    for (int i = 0; i < kPathMarkCount; ++i)
+      quoted[i] = std::string("\"") + kPathMarkNames[i] + "\"";
     return quoted;
   }();
   return names;
@@ -143,7 +144,8 @@ class ChangedKeys {
     LineWriter w(buffer);
     w.Text("\"cycle\": "), w.Number(cycle);
     line += w.Written();
-    Key(line, 0, [&](LineWriter& k) { k.Text(", \"address\": "), k.Small(static_cast<uint8_t>(address)); });
+    Key(line, 0,
+        [&](LineWriter& k) { k.Text(", \"address\": "), k.Small(static_cast<uint8_t>(address)); });
     Key(line, 1, [&](LineWriter& k) { k.Text(", \"next\": "), k.Small(s.machine.MicroCounter); });
     StateKeys(line, s, std::make_index_sequence<kStateFields.size()>());
     line += "}\n";
@@ -187,9 +189,11 @@ void WriteState(LineWriter& w, const Simulation& s) {
   const MachineState& m = s.machine;
 #define K1804_WRITE_BYTE(member, cleared) w.Text(", \"" #member "\": "), w.Small(m.member);
 #define K1804_WRITE_REGISTERS(name, cleared) w.Text(", \"" #name "\": "), w.List(m.RegisterFile);
-#define K1804_WRITE_LATCH(name, cleared) w.Text(", \"" #name "\": "), WriteStatusLatch(w, m.StatusLatch);
+#define K1804_WRITE_LATCH(name, cleared) \
+  w.Text(", \"" #name "\": "), WriteStatusLatch(w, m.StatusLatch);
 #define K1804_WRITE_STACK(name, cleared) w.Text(", \"" #name "\": "), w.List(m.AddressStack);
-#define K1804_WRITE_MARKS(name, cleared) w.Text(", \"" #name "\": "), WritePathMarks(w, s.pathMarks);
+#define K1804_WRITE_MARKS(name, cleared) \
+  w.Text(", \"" #name "\": "), WritePathMarks(w, s.pathMarks);
   K1804_STATE_FIELDS(K1804_WRITE_BYTE, K1804_WRITE_REGISTERS, K1804_WRITE_LATCH, K1804_WRITE_STACK,
                      K1804_WRITE_MARKS)
 #undef K1804_WRITE_BYTE

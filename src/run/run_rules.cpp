@@ -82,4 +82,3 @@ bool StopRun(Simulation& s) {
 }
 
 }  // namespace k1804
-

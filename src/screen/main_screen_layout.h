@@ -30,14 +30,21 @@ constexpr int kMarkerOffset = -2;  // from GridLeft
 // of the address.
 constexpr int kBreakpointOffset = -11;  // from GridLeft: column 2
 
-constexpr Position kFileName{kGridLeft + 51, kGridTop - 5};           // (64, 3), 16 cells
-constexpr Position kRunMode{kGridLeft + 52, kGridTop - 2};            // (65, 6), 15 cells
-constexpr Position kStartAddressCaption{58, 9};                       // "Начальный адрес: "
-constexpr Position kStartAddressDigits{kGridLeft + 62, kGridTop + 1}; // (75, 9), 4 digits
+constexpr Position kFileName{kGridLeft + 51, kGridTop - 5};  // (64, 3), 16 cells
+constexpr Position kRunMode{kGridLeft + 52, kGridTop - 2};   // (65, 6), 15 cells
+constexpr Position kStartAddressCaption{58, 9};              // "Начальный адрес: "
+constexpr Position kStartAddressDigits{kGridLeft + 62, kGridTop + 1};  // (75, 9), 4 digits
 
 // The six panels of four digits, one row each from kPanels.row on.
 constexpr Position kPanels{58, 12};
-enum PanelRow : int { PanelMicroCounter, PanelY, PanelFlags, PanelLatch, PanelShiftLines, PanelYLatch };
+enum PanelRow : int {
+  PanelMicroCounter,
+  PanelY,
+  PanelFlags,
+  PanelLatch,
+  PanelShiftLines,
+  PanelYLatch
+};
 constexpr Position PanelDigits(PanelRow panel) { return {kPanels.column, kPanels.row + panel}; }
 
 constexpr Position kStatusLine{58, 23};  // 20 cells

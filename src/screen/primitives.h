@@ -35,8 +35,7 @@ void SetColors(Console& console, uint8_t foreground, uint8_t background);
 void ShowCursor(Console& console);
 void HideCursor(Console& console);
 void WriteAt(Console& console, int column, int row, std::string_view text, uint8_t attribute);
-void FillAt(Console& console, int column, int row, int count, uint8_t character,
-            uint8_t attribute);
+void FillAt(Console& console, int column, int row, int count, uint8_t character, uint8_t attribute);
 // colours: high byte for the top and left parts, low byte for bottom and right.
 void DrawFrame(Console& console, int x1, int y1, int x2, int y2, const FrameSet& frame,
                uint16_t colours);

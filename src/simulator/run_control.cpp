@@ -122,7 +122,9 @@ std::string_view StatusEditingText() {
   return t;
 }
 
-void WriteStatusLine(Program& p, std::string_view text) { WriteAtCursor(p, layout::kStatusLine, text); }
+void WriteStatusLine(Program& p, std::string_view text) {
+  WriteAtCursor(p, layout::kStatusLine, text);
+}
 
 void DrawMarker(Program& p) {
   static const char marker[] = {static_cast<char>(205), 16};
@@ -142,7 +144,8 @@ void RunMicroprogram(Program& p) {
   std::array<RepeatedWrite, kAddresses> erasedMarker;
   uint16_t erasedRows = 0;  // the rows whose marker erase is a repeat
   auto eraseMarker = [&](unsigned row) {
-    erasedMarker[row].At(p.console, p.editor.GridLeft - 2, p.editor.GridTop + static_cast<int>(row), "  ");
+    erasedMarker[row].At(p.console, p.editor.GridLeft - 2, p.editor.GridTop + static_cast<int>(row),
+                         "  ");
     if (erasedMarker[row].repeats()) erasedRows = static_cast<uint16_t>(erasedRows | (1u << row));
   };
   // A breakpoint stops the run before its row, but never before the first

@@ -7,11 +7,11 @@
 namespace k1804 {
 
 // Status line texts (code page 866).
-std::string_view StatusStartText();       // "  Начало программы  "
-std::string_view StatusFinishedText();    // "Программа выполнена."
-std::string_view StatusInterruptedText(); // "Программа прервана. "
-std::string_view StatusEditingText();     // "Режим редактирования"
-std::string_view StatusBreakpointText();  // "Точка останова.     "
+std::string_view StatusStartText();        // "  Начало программы  "
+std::string_view StatusFinishedText();     // "Программа выполнена."
+std::string_view StatusInterruptedText();  // "Программа прервана. "
+std::string_view StatusEditingText();      // "Режим редактирования"
+std::string_view StatusBreakpointText();   // "Точка останова.     "
 
 // Caller: FindLastUsedRow returned true, colours white on ScreenBackground.
 void RunMicroprogram(Program& p);

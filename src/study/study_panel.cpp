@@ -58,7 +58,8 @@ bool PutFields(PanelWriter& w, int row, const MicroWord& word, const MicroWord& 
   bool anyUnstored = false;
   int column = 1, line = row;
   for (const FieldText& field : FieldTexts(word)) {
-    const bool unstored = CellsDiffer(word, stored, field.cells) || CellsDiffer(word, stored, field.second);
+    const bool unstored = CellsDiffer(word, stored, field.cells) ||
+                          CellsDiffer(word, stored, field.second);
     anyUnstored = anyUnstored || unstored;
     if (column + static_cast<int>(field.text.size()) > kTextWidth && line == row) {
       line = row + 1;
@@ -80,8 +81,8 @@ void PutCursorRow(PanelWriter& w, const Program& p) {
   const int address = p.editor.CursorAddress;
   int column = w.Label(PanelCursorRow, 0, "Строка ");
   column = w.Put(PanelCursorRow, column, TwoDigits(address));
-  const bool unstored =
-      PutFields(w, PanelCursorRow + 1, p.store.EditRow, p.store.ControlStore[address]);
+  const bool unstored = PutFields(w, PanelCursorRow + 1, p.store.EditRow,
+                                  p.store.ControlStore[address]);
   if (unstored) w.Put(PanelCursorRow, column + 1, Cp866("(красное не записано)"), color::LightRed);
 }
 
@@ -134,9 +135,8 @@ void PutBreakpoints(PanelWriter& w, const Program& p) {
 
 void PutKeys(PanelWriter& w) {
   w.Label(PanelKeys, 0, "Клавиши:");
-  const char* const keys[][2] = {{"Ctrl-F7 ", "панель"},
-                                 {"Ctrl-F8 ", "точка останова на строке"},
-                                 {"Shift-F6", "такт назад"}};
+  const char* const keys[][2] = {
+      {"Ctrl-F7 ", "панель"}, {"Ctrl-F8 ", "точка останова на строке"}, {"Shift-F6", "такт назад"}};
   for (int i = 0; i < 3; ++i) {
     const int column = w.Put(PanelKeys + 1 + i, 1, keys[i][0], color::LightCyan);
     w.Put(PanelKeys + 1 + i, column + 1, Cp866(keys[i][1]));

@@ -10,16 +10,16 @@ namespace k1804 {
 // The panel's rows, top to bottom.
 enum StudyPanelRow : int {
   PanelTitle = 0,
-  PanelCursorRow = 1,      // "Строка NN", then its fields on the next two rows
-  PanelExecutedRow = 4,    // "Выполнена строка NN", then its fields
+  PanelCursorRow = 1,    // "Строка NN", then its fields on the next two rows
+  PanelExecutedRow = 4,  // "Выполнена строка NN", then its fields
   PanelCycles = 7,
-  PanelRegisters = 8,      // four rows of four registers
+  PanelRegisters = 8,  // four rows of four registers
   PanelQ = 12,
   PanelStack = 13,
   PanelStackPointer = 14,
   PanelLatch = 15,
   PanelBreakpoints = 16,
-  PanelKeys = 18,          // a caption and three keys
+  PanelKeys = 18,  // a caption and three keys
 };
 
 void PaintStudyPanel(const Program& p, SideCells& cells);

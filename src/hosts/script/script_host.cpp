@@ -20,19 +20,23 @@ constexpr long kDefaultIdlePolls = 10'000'000;
 
 const std::map<std::string_view, uint8_t>& ExtendedKeyNames() {
   static const std::map<std::string_view, uint8_t> names = {
-      {"F1", scan::F1},     {"F2", scan::F2},     {"F3", scan::F3},       {"F4", scan::F4},
-      {"F5", scan::F5},     {"F6", scan::F6},     {"F7", scan::F7},       {"F8", scan::F8},
-      {"F9", scan::F9},     {"F10", scan::F10},   {"C-F1", scan::CtrlF1}, {"Up", scan::Up},
-      {"Down", scan::Down}, {"Left", scan::Left}, {"Right", scan::Right}, {"Home", scan::Home},
-      {"End", scan::End},   {"PgUp", scan::PgUp}, {"PgDn", scan::PgDn},   {"Ins", scan::Ins},
-      {"Del", scan::Del},   {"S-F6", scan::ShiftF6}, {"C-F7", scan::CtrlF7}, {"C-F8", scan::CtrlF8}};
+      {"F1", scan::F1},        {"F2", scan::F2},       {"F3", scan::F3},
+      {"F4", scan::F4},        {"F5", scan::F5},       {"F6", scan::F6},
+      {"F7", scan::F7},        {"F8", scan::F8},       {"F9", scan::F9},
+      {"F10", scan::F10},      {"C-F1", scan::CtrlF1}, {"Up", scan::Up},
+      {"Down", scan::Down},    {"Left", scan::Left},   {"Right", scan::Right},
+      {"Home", scan::Home},    {"End", scan::End},     {"PgUp", scan::PgUp},
+      {"PgDn", scan::PgDn},    {"Ins", scan::Ins},     {"Del", scan::Del},
+      {"S-F6", scan::ShiftF6}, {"C-F7", scan::CtrlF7}, {"C-F8", scan::CtrlF8}};
   return names;
 }
 
 const std::map<std::string_view, uint8_t>& PlainKeyNames() {
-  static const std::map<std::string_view, uint8_t> names = {
-      {"Enter", key::Enter}, {"Esc", key::Esc},        {"Space", key::Space},
-      {"Tab", key::Tab},     {"Bksp", key::Backspace}};
+  static const std::map<std::string_view, uint8_t> names = {{"Enter", key::Enter},
+                                                            {"Esc", key::Esc},
+                                                            {"Space", key::Space},
+                                                            {"Tab", key::Tab},
+                                                            {"Bksp", key::Backspace}};
   return names;
 }
 
@@ -43,12 +47,14 @@ std::string QuotedToken(std::string_view token, size_t length) {
   constexpr size_t kShown = 40;
   if (length <= kShown) return "'" + std::string(token) + "'";
   size_t cut = kShown;
-  while (cut > 0 && (static_cast<uint8_t>(token[cut]) & 0xC0) == 0x80) --cut;  // not inside a letter
+  while (cut > 0 && (static_cast<uint8_t>(token[cut]) & 0xC0) == 0x80)
+    --cut;  // not inside a letter
   return "'" + std::string(token.substr(0, cut)) + "...' (" + std::to_string(length) + " bytes)";
 }
 
 [[noreturn]] void BadToken(std::string_view token, std::string_view why, size_t length) {
-  throw std::invalid_argument("bad key token " + QuotedToken(token, length) + ": " + std::string(why));
+  throw std::invalid_argument("bad key token " + QuotedToken(token, length) + ": " +
+                              std::string(why));
 }
 
 [[noreturn]] void BadToken(std::string_view token, std::string_view why) {
@@ -70,7 +76,9 @@ uint8_t CharacterByte(std::string_view token, char32_t cp, size_t length) {
   return b;
 }
 
-uint8_t CharacterByte(std::string_view token, char32_t cp) { return CharacterByte(token, cp, token.size()); }
+uint8_t CharacterByte(std::string_view token, char32_t cp) {
+  return CharacterByte(token, cp, token.size());
+}
 
 KeyToken ParseWord(std::string_view token) {
   if (auto it = ExtendedKeyNames().find(token); it != ExtendedKeyNames().end())
@@ -125,7 +133,8 @@ void KeyTokenReader::ReadWord(KeyToken& token) {
 void KeyTokenReader::ReadQuotedCharacter(KeyToken& token) {
   Ahead(1 + 4);  // a backslash and the longest UTF-8 sequence
   const size_t from = pos_;
-  if (text_[pos_] == '\\' && pos_ + 1 < text_.size() && (text_[pos_ + 1] == '"' || text_[pos_ + 1] == '\\'))
+  if (text_[pos_] == '\\' && pos_ + 1 < text_.size() &&
+      (text_[pos_ + 1] == '"' || text_[pos_ + 1] == '\\'))
     ++pos_;
   const char32_t cp = DecodeUtf8(text_, pos_);
   constexpr size_t kKept = 80;  // more than a message shows

@@ -84,12 +84,9 @@ TerminalStyle StyleForAttribute(uint8_t attribute, ColourDepth depth) {
 int PairCount(ColourDepth depth) {
   switch (depth) {
     case ColourDepth::Palette256:
-    case ColourDepth::Ansi16:
-      return 128;
-    case ColourDepth::Ansi8:
-      return 63;  // pair 0 (black on black) is the terminal's default pair
-    case ColourDepth::Mono:
-      break;
+    case ColourDepth::Ansi16: return 128;
+    case ColourDepth::Ansi8: return 63;  // pair 0 (black on black) is the terminal's default pair
+    case ColourDepth::Mono: break;
   }
   return 0;
 }
@@ -99,12 +96,9 @@ int PairForAttribute(uint8_t attribute, ColourDepth depth) {
   const int background = (attribute >> 4) & 0x07;
   switch (depth) {
     case ColourDepth::Palette256:
-    case ColourDepth::Ansi16:
-      return 1 + background * 16 + foreground;
-    case ColourDepth::Ansi8:
-      return background * 8 + (foreground & 7);
-    case ColourDepth::Mono:
-      break;
+    case ColourDepth::Ansi16: return 1 + background * 16 + foreground;
+    case ColourDepth::Ansi8: return background * 8 + (foreground & 7);
+    case ColourDepth::Mono: break;
   }
   return 0;
 }
@@ -117,15 +111,16 @@ std::string SgrForAttribute(uint8_t attribute, ColourDepth depth) {
   if (style.reverse) sgr += ";7";
   switch (depth) {
     case ColourDepth::Palette256:
-      sgr += ";38;5;" + std::to_string(style.foreground) + ";48;5;" + std::to_string(style.background);
+      sgr += ";38;5;" + std::to_string(style.foreground) + ";48;5;" +
+             std::to_string(style.background);
       break;
     case ColourDepth::Ansi16:
     case ColourDepth::Ansi8:
-      sgr += ";" + std::to_string(style.foreground >= 8 ? 90 + style.foreground - 8 : 30 + style.foreground);
+      sgr += ";" + std::to_string(style.foreground >= 8 ? 90 + style.foreground - 8
+                                                        : 30 + style.foreground);
       sgr += ";" + std::to_string(40 + style.background);
       break;
-    case ColourDepth::Mono:
-      break;
+    case ColourDepth::Mono: break;
   }
   return sgr + "m";
 }

@@ -21,7 +21,7 @@ ColourDepth ChooseColourDepth(int colours, int colourPairs);
 int NearestXterm256(uint32_t rgb);
 
 struct TerminalStyle {
-  int foreground = 7;   // a colour number of the chosen depth (-1: none)
+  int foreground = 7;  // a colour number of the chosen depth (-1: none)
   int background = 0;
   bool bold = false;
   bool blink = false;

@@ -34,8 +34,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kEscapeDelayMs = 10;  // terminals send a key's sequence in one write
-constexpr int kMaxEmptyWakeUps = 100;    // readable but nothing to read: the terminal is gone
+constexpr int kEscapeDelayMs = 10;     // terminals send a key's sequence in one write
+constexpr int kMaxEmptyWakeUps = 100;  // readable but nothing to read: the terminal is gone
 
 // --- putting the terminal back from a signal handler ---------------------
 // Everything the handler needs is prepared beforehand, so that it only calls
@@ -56,9 +56,9 @@ volatile sig_atomic_t gRestorationArmed = 0;
 // save ignores while it writes (the write then fails with its message).
 const std::vector<int>& FatalSignals() {
   static const std::vector<int> signals = [] {
-    std::vector<int> list = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
-                             SIGILL,  SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
-                             SIGPROF, SIGTRAP, SIGSYS,    SIGPIPE, SIGXFSZ, SIGXCPU, SIGIO};
+    std::vector<int> list = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,
+                             SIGILL,  SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGTRAP, SIGSYS,  SIGPIPE, SIGXFSZ, SIGXCPU, SIGIO};
 #ifdef SIGPWR
     list.push_back(SIGPWR);
 #endif
@@ -77,7 +77,8 @@ void RestoreTerminalNow() {
   if (!gRestorationArmed) return;
   gRestorationArmed = 0;
   if (gRestoration.length > 0) {
-    const ssize_t ignored = write(gRestoration.fd, gRestoration.sequence.data(), gRestoration.length);
+    const ssize_t ignored = write(gRestoration.fd, gRestoration.sequence.data(),
+                                  gRestoration.length);
     (void)ignored;
   }
   if (gRestoration.haveModes) tcsetattr(gRestoration.fd, TCSADRAIN, &gRestoration.modes);
@@ -255,8 +256,8 @@ bool TerminalHost::Start(std::string& whyNot) {
   SetUpGlyphs();
   DefineExtraKeys();
   trueColour_ = WantsTrueColour();
-  picture_ = std::make_unique<TerminalPicture>(ResolvePictureChoice(options_.picture, Environment()),
-                                               depth_, trueColour_);
+  picture_ = std::make_unique<TerminalPicture>(
+      ResolvePictureChoice(options_.picture, Environment()), depth_, trueColour_);
   ArmRestoration();
   if (options_.handleSignals) InstallSignalHandlers();
 
@@ -290,8 +291,9 @@ void TerminalHost::SetUpColours() {
   for (int attribute = 0; attribute < 128; ++attribute) {
     const int pair = PairForAttribute(static_cast<uint8_t>(attribute), depth_);
     const TerminalStyle style = StyleForAttribute(static_cast<uint8_t>(attribute), depth_);
-    if (pair > 0) init_pair(static_cast<short>(pair), static_cast<short>(style.foreground),
-                            static_cast<short>(style.background));
+    if (pair > 0)
+      init_pair(static_cast<short>(pair), static_cast<short>(style.foreground),
+                static_cast<short>(style.background));
   }
   cellAttributes_.resize(256);
   cellPairs_.resize(256);
@@ -302,7 +304,8 @@ void TerminalHost::SetUpColours() {
     if (style.blink) attrs |= A_BLINK;
     if (style.reverse) attrs |= A_REVERSE;
     cellAttributes_[attribute] = attrs;
-    cellPairs_[attribute] = static_cast<short>(PairForAttribute(static_cast<uint8_t>(attribute & 0x7F), depth_));
+    cellPairs_[attribute] = static_cast<short>(
+        PairForAttribute(static_cast<uint8_t>(attribute & 0x7F), depth_));
   }
   // What lies beyond the 80x25 cells is black, as around a PC's screen.
   cchar_t blank;
@@ -379,8 +382,9 @@ void TerminalHost::ShowText(const TextScreen& screen) {
 }
 
 bool TerminalHost::Differs(const TextScreen& screen) const {
-  return !shownValid_ || screen.cells != shown_.cells || screen.cursorColumn != shown_.cursorColumn ||
-         screen.cursorRow != shown_.cursorRow || screen.cursorVisible != shown_.cursorVisible;
+  return !shownValid_ || screen.cells != shown_.cells ||
+         screen.cursorColumn != shown_.cursorColumn || screen.cursorRow != shown_.cursorRow ||
+         screen.cursorVisible != shown_.cursorVisible;
 }
 
 bool TerminalHost::SideVisible() const {
@@ -405,7 +409,8 @@ bool TerminalHost::DrawSide() {
     for (int column = 0; column < kSidePanelColumns; ++column) {
       const Cell& cell = cells[row][column];
       const wchar_t text[2] = {glyphs_[cell.character], 0};
-      setcchar(&run[column], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute], nullptr);
+      setcchar(&run[column], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute],
+               nullptr);
     }
     run[kSidePanelColumns] = cchar_t{};
     mvwadd_wchnstr(stdscr, row, kScreenColumns, run.data(), kSidePanelColumns);
@@ -441,11 +446,13 @@ void TerminalHost::Draw(const TextScreen& screen) {
       }
       const int start = column;
       int length = 0;
-      for (; column < kScreenColumns && !(shownValid_ && screen.at(column, row) == shown_.at(column, row));
+      for (; column < kScreenColumns &&
+             !(shownValid_ && screen.at(column, row) == shown_.at(column, row));
            ++column) {
         const Cell& cell = screen.at(column, row);
         const wchar_t text[2] = {glyphs_[cell.character], 0};
-        setcchar(&run[length++], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute], nullptr);
+        setcchar(&run[length++], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute],
+                 nullptr);
       }
       run[length] = cchar_t{};
       mvwadd_wchnstr(stdscr, row, start, run.data(), length);
@@ -706,7 +713,8 @@ void TerminalHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys
     if (now >= deadline) break;
     int waitMs = host_timing::kWakeUpCapMs;
     if (!forever) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
       waitMs = static_cast<int>(std::min<long long>(left, host_timing::kWakeUpCapMs));
     }
     // The terminal hung up or a signal asked to end: end as F10 does.

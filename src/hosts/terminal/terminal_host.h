@@ -18,7 +18,8 @@ namespace k1804 {
 
 // The terminal on the standard input and output, or nullptr with the reason
 // when there is none that can show the program.
-std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot, PictureChoice picture = PictureChoice::Auto);
+std::unique_ptr<Host> MakeTerminalHost(std::string& whyNot,
+                                       PictureChoice picture = PictureChoice::Auto);
 
 class TerminalHost final : public Host {
  public:

@@ -18,7 +18,8 @@ bool PushFunctionKey(int number, KeyQueue& keys) {
     int firstKey;
     uint8_t firstScan;
   };
-  constexpr std::array<Group, 4> groups = {{{1, scan::F1}, {13, 84}, {25, scan::CtrlF1}, {49, 104}}};
+  constexpr std::array<Group, 4> groups = {
+      {{1, scan::F1}, {13, 84}, {25, scan::CtrlF1}, {49, 104}}};
   for (const Group& g : groups) {
     if (number >= g.firstKey && number < g.firstKey + 10) {
       keys.PushExtended(static_cast<uint8_t>(g.firstScan + number - g.firstKey));
@@ -29,17 +30,33 @@ bool PushFunctionKey(int number, KeyQueue& keys) {
 }
 
 constexpr std::array<std::pair<int, uint8_t>, 17> kCursorKeys = {{
-    {KEY_HOME, scan::Home},   {KEY_A1, scan::Home},    {KEY_FIND, scan::Home},
-    {KEY_END, scan::End},     {KEY_C1, scan::End},     {KEY_SELECT, scan::End},
-    {KEY_UP, scan::Up},       {KEY_DOWN, scan::Down},  {KEY_LEFT, scan::Left},
-    {KEY_RIGHT, scan::Right}, {KEY_PPAGE, scan::PgUp}, {KEY_A3, scan::PgUp},
-    {KEY_NPAGE, scan::PgDn},  {KEY_C3, scan::PgDn},    {KEY_IC, scan::Ins},
-    {KEY_DC, scan::Del},      {KEY_BTAB, 15},
+    {KEY_HOME, scan::Home},
+    {KEY_A1, scan::Home},
+    {KEY_FIND, scan::Home},
+    {KEY_END, scan::End},
+    {KEY_C1, scan::End},
+    {KEY_SELECT, scan::End},
+    {KEY_UP, scan::Up},
+    {KEY_DOWN, scan::Down},
+    {KEY_LEFT, scan::Left},
+    {KEY_RIGHT, scan::Right},
+    {KEY_PPAGE, scan::PgUp},
+    {KEY_A3, scan::PgUp},
+    {KEY_NPAGE, scan::PgDn},
+    {KEY_C3, scan::PgDn},
+    {KEY_IC, scan::Ins},
+    {KEY_DC, scan::Del},
+    {KEY_BTAB, 15},
 }};
 
 // Ctrl with the cursor keys; ncurses gives these only as extended key names.
 constexpr std::array<std::pair<std::string_view, uint8_t>, 6> kCtrlCursorKeys = {{
-    {"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118}, {"kHOM5", 119}, {"kPRV5", 132},
+    {"kLFT5", 115},
+    {"kRIT5", 116},
+    {"kEND5", 117},
+    {"kNXT5", 118},
+    {"kHOM5", 119},
+    {"kPRV5", 132},
 }};
 
 }  // namespace
@@ -53,14 +70,9 @@ bool PushCursesKey(int keyCode, std::string_view keyName, KeyQueue& keys) {
     }
   }
   switch (keyCode) {
-    case KEY_BACKSPACE:
-      keys.PushByte(key::Backspace);
-      return true;
-    case KEY_ENTER:
-      keys.PushByte(key::Enter);
-      return true;
-    default:
-      break;
+    case KEY_BACKSPACE: keys.PushByte(key::Backspace); return true;
+    case KEY_ENTER: keys.PushByte(key::Enter); return true;
+    default: break;
   }
   for (const auto& [name, scanCode] : kCtrlCursorKeys) {
     if (name == keyName) {

@@ -33,29 +33,21 @@ ChafaTermInfo* DetectTermInfo(const std::vector<std::string>& environment) {
 ChafaCanvasMode SymbolCanvasMode(ColourDepth depth, bool trueColour) {
   if (trueColour) return CHAFA_CANVAS_MODE_TRUECOLOR;
   switch (depth) {
-    case ColourDepth::Palette256:
-      return CHAFA_CANVAS_MODE_INDEXED_240;
-    case ColourDepth::Ansi16:
-      return CHAFA_CANVAS_MODE_INDEXED_16;
-    case ColourDepth::Ansi8:
-      return CHAFA_CANVAS_MODE_INDEXED_8;
-    case ColourDepth::Mono:
-      break;
+    case ColourDepth::Palette256: return CHAFA_CANVAS_MODE_INDEXED_240;
+    case ColourDepth::Ansi16: return CHAFA_CANVAS_MODE_INDEXED_16;
+    case ColourDepth::Ansi8: return CHAFA_CANVAS_MODE_INDEXED_8;
+    case ColourDepth::Mono: break;
   }
   return CHAFA_CANVAS_MODE_FGBG;
 }
 
 ChafaPixelMode PixelMode(PictureKind kind) {
   switch (kind) {
-    case PictureKind::Sixels:
-      return CHAFA_PIXEL_MODE_SIXELS;
-    case PictureKind::Kitty:
-      return CHAFA_PIXEL_MODE_KITTY;
-    case PictureKind::Iterm2:
-      return CHAFA_PIXEL_MODE_ITERM2;
+    case PictureKind::Sixels: return CHAFA_PIXEL_MODE_SIXELS;
+    case PictureKind::Kitty: return CHAFA_PIXEL_MODE_KITTY;
+    case PictureKind::Iterm2: return CHAFA_PIXEL_MODE_ITERM2;
     case PictureKind::Symbols:
-    case PictureKind::Text:
-      break;
+    case PictureKind::Text: break;
   }
   return CHAFA_PIXEL_MODE_SYMBOLS;
 }
@@ -91,20 +83,15 @@ bool ParsePictureChoice(std::string_view name, PictureChoice& choice) {
   return false;
 }
 
-PictureKind ResolvePictureChoice(PictureChoice choice, const std::vector<std::string>& environment) {
+PictureKind ResolvePictureChoice(PictureChoice choice,
+                                 const std::vector<std::string>& environment) {
   switch (choice) {
-    case PictureChoice::Kitty:
-      return PictureKind::Kitty;
-    case PictureChoice::Sixels:
-      return PictureKind::Sixels;
-    case PictureChoice::Iterm2:
-      return PictureKind::Iterm2;
-    case PictureChoice::Symbols:
-      return PictureKind::Symbols;
-    case PictureChoice::Text:
-      return PictureKind::Text;
-    case PictureChoice::Auto:
-      break;
+    case PictureChoice::Kitty: return PictureKind::Kitty;
+    case PictureChoice::Sixels: return PictureKind::Sixels;
+    case PictureChoice::Iterm2: return PictureKind::Iterm2;
+    case PictureChoice::Symbols: return PictureKind::Symbols;
+    case PictureChoice::Text: return PictureKind::Text;
+    case PictureChoice::Auto: break;
   }
   return ChoosePictureKind(environment);
 }

@@ -30,7 +30,7 @@ PictureKind ResolvePictureChoice(PictureChoice choice, const std::vector<std::st
 struct PictureArea {
   int columns = 80;
   int rows = 25;
-  int cellWidth = 0;   // pixels of one cell; 0: not known
+  int cellWidth = 0;  // pixels of one cell; 0: not known
   int cellHeight = 0;
 };
 

@@ -54,12 +54,17 @@ WebHost::WebHost() {
   rgba_.assign(std::max(graphics, text), 0);
 }
 
-bool WebHost::CursorPhase() const { return static_cast<long long>(Now() / host_timing::kCursorPhaseMs) % 2 == 0; }
+bool WebHost::CursorPhase() const {
+  return static_cast<long long>(Now() / host_timing::kCursorPhaseMs) % 2 == 0;
+}
 
-bool WebHost::BlinkPhase() const { return static_cast<long long>(Now() / host_timing::kBlinkPhaseMs) % 2 == 0; }
+bool WebHost::BlinkPhase() const {
+  return static_cast<long long>(Now() / host_timing::kBlinkPhaseMs) % 2 == 0;
+}
 
 int WebHost::MillisecondsToNextPhase() const {
-  return host_timing::kCursorPhaseMs - static_cast<int>(static_cast<long long>(Now()) % host_timing::kCursorPhaseMs) + 1;
+  return host_timing::kCursorPhaseMs -
+         static_cast<int>(static_cast<long long>(Now()) % host_timing::kCursorPhaseMs) + 1;
 }
 
 bool WebHost::NeedsRedraw() const {
@@ -67,9 +72,11 @@ bool WebHost::NeedsRedraw() const {
   if (graphics_) return frame_ && frame_->pixels != drawnFrame_.pixels;
   if (!screen_) return false;
   if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
-      screen_->cursorColumn != drawnText_.cursorColumn || screen_->cursorRow != drawnText_.cursorRow)
+      screen_->cursorColumn != drawnText_.cursorColumn ||
+      screen_->cursorRow != drawnText_.cursorRow)
     return true;
-  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_)) return true;
+  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_))
+    return true;
   return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
 }
 

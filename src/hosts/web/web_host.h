@@ -66,7 +66,7 @@ class WebHost final : public Host {
   KeyQueue inbox_;
   std::vector<std::string> sounds_;
   double polls_ = 0;
-  double lastLook_ = 0;   // ms, the page's clock
+  double lastLook_ = 0;  // ms, the page's clock
   double lastYield_ = 0;
 };
 

@@ -33,7 +33,9 @@ uint32_t Rgb(uint8_t colour) { return kVgaPalette[colour & 15]; }
 
 int WholeScaleThatFits(int available, int size) { return size > 0 ? available / size : 0; }
 
-bool IsInvisibleDriver(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
+bool IsInvisibleDriver(const std::string& driver) {
+  return driver == "offscreen" || driver == "dummy";
+}
 
 // SDL_VIDEODRIVER may name several drivers, separated by commas.
 bool DriverAskedFor(const std::string& driver) {
@@ -57,7 +59,8 @@ std::string WhyNoDisplay() {
     return "neither DISPLAY nor WAYLAND_DISPLAY is set (run k1804 --ui terminal, or log in with X forwarding)";
   std::string which;
   if (x && *x) which = "DISPLAY=" + std::string(x);
-  if (wayland && *wayland) which += (which.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+  if (wayland && *wayland)
+    which += (which.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
   return "the display cannot be opened (" + which + ")";
 }
 
@@ -66,17 +69,20 @@ std::string WhyNoDisplay() {
 PictureRect FitPicture(int outputWidth, int outputHeight, int width, int height) {
   PictureRect rect;
   if (outputWidth <= 0 || outputHeight <= 0 || width <= 0 || height <= 0) return rect;
-  const int scale =
-      std::min(WholeScaleThatFits(outputWidth, width), WholeScaleThatFits(outputHeight, height));
+  const int scale = std::min(WholeScaleThatFits(outputWidth, width),
+                             WholeScaleThatFits(outputHeight, height));
   if (scale >= 1) {
     rect.width = width * scale;
     rect.height = height * scale;
-  } else if (static_cast<long long>(outputWidth) * height <= static_cast<long long>(outputHeight) * width) {
+  } else if (static_cast<long long>(outputWidth) * height <=
+             static_cast<long long>(outputHeight) * width) {
     rect.width = outputWidth;
-    rect.height = std::max(1, static_cast<int>(static_cast<long long>(height) * outputWidth / width));
+    rect.height = std::max(1,
+                           static_cast<int>(static_cast<long long>(height) * outputWidth / width));
   } else {
     rect.height = outputHeight;
-    rect.width = std::max(1, static_cast<int>(static_cast<long long>(width) * outputHeight / height));
+    rect.width = std::max(1,
+                          static_cast<int>(static_cast<long long>(width) * outputHeight / height));
   }
   rect.x = (outputWidth - rect.width) / 2;
   rect.y = (outputHeight - rect.height) / 2;
@@ -89,7 +95,8 @@ std::vector<int16_t> SquareWave(int hz, int ms, int sampleRate, int16_t amplitud
   std::vector<int16_t> samples(static_cast<size_t>(count));
   for (long long i = 0; i < count; ++i) {
     const long long halfPeriod = i * 2 * hz / sampleRate;
-    samples[static_cast<size_t>(i)] = halfPeriod % 2 == 0 ? amplitude : static_cast<int16_t>(-amplitude);
+    samples[static_cast<size_t>(i)] = halfPeriod % 2 == 0 ? amplitude
+                                                          : static_cast<int16_t>(-amplitude);
   }
   return samples;
 }
@@ -129,9 +136,9 @@ bool WindowHost::Start(std::string& whyNot) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
     scale = std::max(1, std::min(WholeScaleThatFits(usable.w, kGraphicsWidth),
                                  WholeScaleThatFits(usable.h - 40, kGraphicsHeight)));
-  window_.reset(SDL_CreateWindow("K1804 — Микропроцессорный комплекс К1804",
-                                 SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 kGraphicsWidth * scale, kGraphicsHeight * scale,
+  window_.reset(SDL_CreateWindow("K1804 — Микропроцессорный комплекс К1804", SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, kGraphicsWidth * scale,
+                                 kGraphicsHeight * scale,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
   if (window_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (renderer_)
@@ -221,9 +228,11 @@ bool WindowHost::NeedsRedraw() const {
   if (graphics_) return frame_ && frame_->pixels != drawnFrame_.pixels;
   if (!screen_) return false;
   if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
-      screen_->cursorColumn != drawnText_.cursorColumn || screen_->cursorRow != drawnText_.cursorRow)
+      screen_->cursorColumn != drawnText_.cursorColumn ||
+      screen_->cursorRow != drawnText_.cursorRow)
     return true;
-  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_)) return true;
+  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_))
+    return true;
   return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
 }
 
@@ -320,7 +329,8 @@ std::vector<uint32_t> WindowHost::ReadWindow(int& width, int& height) {
   const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
   SDL_RenderCopy(renderer_.get(), texture_.get(), &source, &target);
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-  SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+  SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                       width * 4);
   SDL_RenderPresent(renderer_.get());
   for (uint32_t& p : pixels) p &= 0xFFFFFF;
   return pixels;
@@ -351,8 +361,7 @@ void WindowHost::LeaveGraphics() {
 
 void WindowHost::HandleEvent(const SDL_Event& event, KeyQueue& keys) {
   switch (event.type) {
-    case SDL_QUIT:
-      throw SessionEnded{0};  // the window was closed: end as F10 does
+    case SDL_QUIT: throw SessionEnded{0};  // the window was closed: end as F10 does
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw SessionEnded{0};
       drawnValid_ = false;  // resized, exposed, restored: draw again
@@ -364,8 +373,7 @@ void WindowHost::HandleEvent(const SDL_Event& event, KeyQueue& keys) {
       // Left Alt with a letter is an Alt key combination on the PC, not a letter.
       if (!(SDL_GetModState() & KMOD_LALT)) PushTypedText(event.text.text, keys);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -399,7 +407,8 @@ void WindowHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
     if (now >= deadline) break;
     int waitMs = std::min(MillisecondsToNextPhase(), host_timing::kWakeUpCapMs);
     if (!forever) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
       waitMs = static_cast<int>(std::min<long long>(left, waitMs));
     }
     SDL_Event event;
@@ -416,7 +425,8 @@ void WindowHost::Beep(int hz, int ms) {
   if (SDL_GetQueuedAudioSize(audio_.get()) > kMaxQueuedAudioMs * bytesPerMs) return;
   const std::vector<int16_t> samples = SquareWave(hz, ms, sampleRate_, kAmplitude);
   if (!samples.empty())
-    SDL_QueueAudio(audio_.get(), samples.data(), static_cast<Uint32>(samples.size() * sizeof(int16_t)));
+    SDL_QueueAudio(audio_.get(), samples.data(),
+                   static_cast<Uint32>(samples.size() * sizeof(int16_t)));
 }
 
 void WindowHost::Bell() { Beep(kBellHz, kBellMs); }

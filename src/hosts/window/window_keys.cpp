@@ -65,23 +65,16 @@ bool PushSdlKey(SDL_Keycode key, SDL_Scancode scancode, Uint16 modifiers, KeyQue
   if (PushNavigationKey(key, scancode, modifiers, keys)) return true;
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      keys.PushByte(ctrl ? 10 : key::Enter);
-      return true;
-    case SDLK_ESCAPE:
-      keys.PushByte(key::Esc);
-      return true;
-    case SDLK_BACKSPACE:
-      keys.PushByte(ctrl ? 127 : key::Backspace);
-      return true;
+    case SDLK_KP_ENTER: keys.PushByte(ctrl ? 10 : key::Enter); return true;
+    case SDLK_ESCAPE: keys.PushByte(key::Esc); return true;
+    case SDLK_BACKSPACE: keys.PushByte(ctrl ? 127 : key::Backspace); return true;
     case SDLK_TAB:
       if (modifiers & KMOD_SHIFT)
         keys.PushExtended(15);
       else
         keys.PushByte(key::Tab);
       return true;
-    default:
-      break;
+    default: break;
   }
   if (ctrl && !(modifiers & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z) {
     keys.PushByte(static_cast<uint8_t>(key - SDLK_a + 1));
