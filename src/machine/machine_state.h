@@ -128,16 +128,41 @@ struct StateField {
 //   BYTE(member, cleared)  REGISTERS(R, cleared)  LATCH(StatusLatch, cleared)
 //   STACK(AddressStack, cleared)  MARKS(PathMarks, cleared)
 // so that the trace writer can spell every field out as plain code.
-#define K1804_STATE_FIELDS(BYTE, REGISTERS, LATCH, STACK, MARKS)                                \
-  REGISTERS(R, true)                                                                            \
-  BYTE(Q, true)                                                                                 \
-  BYTE(Y, true) BYTE(YLatch, true) BYTE(F, true) BYTE(WriteBackValue, true) BYTE(APort, true)   \
-      BYTE(BPort, true) BYTE(OperandR, true) BYTE(OperandS, true) BYTE(A, true) BYTE(B, true)   \
-          BYTE(D, true) BYTE(IS, false) BYTE(IF, false) BYTE(ID, false) BYTE(M, false)          \
-              BYTE(C0, true) BYTE(BR, true) BYTE(CA, false) BYTE(CY, true) BYTE(OVR, true)      \
-                  BYTE(F3, true) BYTE(Z, true) LATCH(StatusLatch, true) BYTE(PR0, true)         \
-                      BYTE(PR3, true) BYTE(PQ0, true) BYTE(PQ3, true) BYTE(StackPointer, false) \
-                          STACK(AddressStack, true) MARKS(PathMarks, false)
+// clang-format off
+#define K1804_STATE_FIELDS(BYTE, REGISTERS, LATCH, STACK, MARKS) \
+  REGISTERS(R, true)                                             \
+  BYTE(Q, true)                                                  \
+  BYTE(Y, true)                                                  \
+  BYTE(YLatch, true)                                             \
+  BYTE(F, true)                                                  \
+  BYTE(WriteBackValue, true)                                     \
+  BYTE(APort, true)                                              \
+  BYTE(BPort, true)                                              \
+  BYTE(OperandR, true)                                           \
+  BYTE(OperandS, true)                                           \
+  BYTE(A, true)                                                  \
+  BYTE(B, true)                                                  \
+  BYTE(D, true)                                                  \
+  BYTE(IS, false)                                                \
+  BYTE(IF, false)                                                \
+  BYTE(ID, false)                                                \
+  BYTE(M, false)                                                 \
+  BYTE(C0, true)                                                 \
+  BYTE(BR, true)                                                 \
+  BYTE(CA, false)                                                \
+  BYTE(CY, true)                                                 \
+  BYTE(OVR, true)                                                \
+  BYTE(F3, true)                                                 \
+  BYTE(Z, true)                                                  \
+  LATCH(StatusLatch, true)                                       \
+  BYTE(PR0, true)                                                \
+  BYTE(PR3, true)                                                \
+  BYTE(PQ0, true)                                                \
+  BYTE(PQ3, true)                                                \
+  BYTE(StackPointer, false)                                      \
+  STACK(AddressStack, true)                                      \
+  MARKS(PathMarks, false)
+// clang-format on
 
 #define K1804_BYTE_FIELD(member, cleared) \
   {#member, StateFieldKind::Byte, &MachineState::member, cleared},
