@@ -73,7 +73,7 @@ void BM_WindowPresentDiagramStep(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowPresentDiagramStep)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The least a present can do: colours to RGB, the texture updated, copied to
+// The least a present can do: colors to RGB, the texture updated, copied to
 // the window and shown.
 void BM_WindowBarePresent(benchmark::State& state) {
   auto host = OpenOffscreen(state);

@@ -83,7 +83,7 @@ TEST(Console, InsertAndDeleteLineWithinTheWindow) {
   EXPECT_EQ(RowText(console, 3, 2, 4), "    ");
 }
 
-TEST(Console, TextColourAndBackground) {
+TEST(Console, TextColorAndBackground) {
   Console console;
   console.SetTextAttribute(0x00);
   console.SetTextColor(20);

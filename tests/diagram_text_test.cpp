@@ -34,12 +34,12 @@ bool LoadExample(Program& p, const std::string& name) {
   return in.good() && LoadBatchProgram(p, bytes.str(), cellsRead);
 }
 
-// The glyph exactly: its pixels in the colour, the rest of its cell black.
-bool GlyphAt(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t colour) {
+// The glyph exactly: its pixels in the color, the rest of its cell black.
+bool GlyphAt(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t color) {
   for (int row = 0; row < 8; ++row)
     for (int column = 0; column < 8; ++column) {
       const bool set = FontVGA8[glyph][row] & (0x80 >> column);
-      if (f.at(left + column, top + row) != (set ? colour : 0)) return false;
+      if (f.at(left + column, top + row) != (set ? color : 0)) return false;
     }
   return true;
 }
@@ -98,7 +98,7 @@ bool IsArrowhead(uint8_t c) { return c == 16 || c == 17 || c == 31; }
 int RedArrowheadsInText(const DiagramText& t) {
   int n = 0;
   for (const TextCell& c : t.cells)
-    if (c.colour == diagram::Active && IsArrowhead(c.character)) ++n;
+    if (c.color == diagram::Active && IsArrowhead(c.character)) ++n;
   return n;
 }
 
@@ -114,14 +114,14 @@ int ArrowheadsInList(const DrawingList& list) {
   return n;
 }
 
-// Most of the glyph's pixels in the colour at (left, top).
-bool MostlyShown(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t colour) {
+// Most of the glyph's pixels in the color at (left, top).
+bool MostlyShown(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t color) {
   int set = 0, shown = 0;
   for (int row = 0; row < 8; ++row)
     for (int column = 0; column < 8; ++column)
       if (FontVGA8[glyph][row] & (0x80 >> column)) {
         ++set;
-        shown += f.at(left + column, top + row) == colour;
+        shown += f.at(left + column, top + row) == color;
       }
   return 2 * shown >= set;
 }
@@ -138,7 +138,7 @@ int RedArrowheadsInPixels(const Framebuffer& f) {
 
 bool ListMatchesPixels(const Framebuffer& f) {
   for (const DrawnGlyph& g : f.drawing.glyphs)
-    if (!MostlyShown(f, g.character, g.x, g.y, g.colour)) return false;
+    if (!MostlyShown(f, g.character, g.x, g.y, g.color)) return false;
   return true;
 }
 

@@ -96,27 +96,27 @@ bool GlyphBit(uint8_t glyph, int column, int row) {
   return (FontVGA8[glyph][row] & (0x80 >> column)) != 0;
 }
 
-// Every pixel of the glyph in the cell at (left, top) has the colour; exact:
+// Every pixel of the glyph in the cell at (left, top) has the color; exact:
 // and every other pixel of the cell is black.
-bool CellShows(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t colour, bool exact) {
+bool CellShows(const Framebuffer& f, uint8_t glyph, int left, int top, uint8_t color, bool exact) {
   for (int row = 0; row < 8; ++row)
     for (int column = 0; column < 8; ++column) {
       const uint8_t px = f.at(left + column, top + row);
-      if (GlyphBit(glyph, column, row) ? px != colour : exact && px != 0) return false;
+      if (GlyphBit(glyph, column, row) ? px != color : exact && px != 0) return false;
     }
   return true;
 }
 
-// The text centred on x with its top at y, every glyph in the colour.
+// The text centred on x with its top at y, every glyph in the color.
 // Only the first count characters are checked when count is given.
 ::testing::AssertionResult ShowsText(const Framebuffer& f, Origin o, int x, int y,
-                                     std::string_view utf8, uint8_t colour, bool exact = false,
+                                     std::string_view utf8, uint8_t color, bool exact = false,
                                      size_t count = std::string::npos) {
   const std::string text = Cp866(utf8);
   const int left = o.x + x - 4 * static_cast<int>(text.size());
   for (size_t i = 0; i < text.size() && i < count; ++i)
-    if (!CellShows(f, static_cast<uint8_t>(text[i]), left + 8 * static_cast<int>(i), o.y + y,
-                   colour, exact))
+    if (!CellShows(f, static_cast<uint8_t>(text[i]), left + 8 * static_cast<int>(i), o.y + y, color,
+                   exact))
       return ::testing::AssertionFailure()
              << "\"" << utf8 << "\" at (" << x << ", " << y << ") differs at character " << i;
   return ::testing::AssertionSuccess();
@@ -166,8 +166,8 @@ const std::vector<Head> kSequencerHeads = {
     {"in3", 505, 331, kDown}, {"push", 345, 235, kDown},
 };
 
-bool HeadIn(const Framebuffer& f, const Head& h, uint8_t colour) {
-  return CellShows(f, static_cast<uint8_t>(h.glyph), kArea.x + h.x - 4, kArea.y + h.y, colour,
+bool HeadIn(const Framebuffer& f, const Head& h, uint8_t color) {
+  return CellShows(f, static_cast<uint8_t>(h.glyph), kArea.x + h.x - 4, kArea.y + h.y, color,
                    false);
 }
 

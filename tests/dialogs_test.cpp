@@ -165,7 +165,7 @@ TEST(ExternalAddress, DigitKeysAndCursorMoves) {
     EXPECT_EQ(s.p.machine.ExternalAddress, c.address);
     EXPECT_EQ(s.p.machine.MicroCounter, c.address) << "no run under way";
     EXPECT_EQ(ScreenText(s.p.console.screen(), 75, 9, 4), c.digits) << "panel digits";
-    EXPECT_EQ(AttrAt(s.p.console.screen(), 75, 9), 0x2E) << "in the caller's colours";
+    EXPECT_EQ(AttrAt(s.p.console.screen(), 75, 9), 0x2E) << "in the caller's colors";
     EXPECT_FALSE(s.p.windowSlots[1].IsOpen);
   }
 }

@@ -14,9 +14,9 @@
 namespace k1804 {
 namespace {
 
-int CountColour(const Framebuffer& f, uint8_t colour) {
+int CountColor(const Framebuffer& f, uint8_t color) {
   int n = 0;
-  for (uint8_t px : f.pixels) n += px == colour;
+  for (uint8_t px : f.pixels) n += px == color;
   return n;
 }
 
@@ -25,7 +25,7 @@ class GraphicsTest : public ::testing::Test {
   std::unique_ptr<Graphics> owned = std::make_unique<Graphics>();
   Graphics& g = *owned;
   const Framebuffer& f = g.frame();
-  void Fill(uint8_t colour) { g.frame().pixels.fill(colour); }
+  void Fill(uint8_t color) { g.frame().pixels.fill(color); }
 };
 
 TEST_F(GraphicsTest, ScreenLimits) {
@@ -39,7 +39,7 @@ TEST_F(GraphicsTest, ClearDeviceBlanksTheWholeScreen) {
   Fill(9);
   g.SetViewPort(10, 10, 20, 20, true);
   g.ClearDevice();
-  EXPECT_EQ(CountColour(f, 0), 640 * 480);
+  EXPECT_EQ(CountColor(f, 0), 640 * 480);
 }
 
 TEST_F(GraphicsTest, BarFillsBlackEdgesIncludedRelativeToTheViewport) {
@@ -48,7 +48,7 @@ TEST_F(GraphicsTest, BarFillsBlackEdgesIncludedRelativeToTheViewport) {
   g.SetColor(14);
   g.SetFillStyleEmpty();
   g.Bar(10, 20, 13, 22);
-  EXPECT_EQ(CountColour(f, 0), 4 * 3);
+  EXPECT_EQ(CountColor(f, 0), 4 * 3);
   EXPECT_EQ(f.at(110, 70), 0);
   EXPECT_EQ(f.at(113, 72), 0);
   EXPECT_EQ(f.at(114, 72), 5);
@@ -65,7 +65,7 @@ TEST_F(GraphicsTest, RectangleIsAOnePixelOutline) {
   EXPECT_EQ(f.at(200, 36), 3);
   EXPECT_EQ(f.at(145, 50), 3);
   EXPECT_EQ(f.at(200, 50), 0) << "inside stays empty";
-  EXPECT_EQ(CountColour(f, 3), 2 * 111 + 2 * 30);
+  EXPECT_EQ(CountColor(f, 3), 2 * 111 + 2 * 30);
 }
 
 TEST_F(GraphicsTest, ClippingKeepsEverythingInsideTheViewport) {
@@ -99,16 +99,16 @@ TEST_F(GraphicsTest, LineReachesBothEnds) {
   g.Line(10, 10, 30, 17);
   EXPECT_EQ(f.at(10, 10), 7);
   EXPECT_EQ(f.at(30, 17), 7);
-  EXPECT_EQ(CountColour(f, 7), 21);
+  EXPECT_EQ(CountColor(f, 7), 21);
 }
 
-// Set pixels of the glyph in the colour, the rest as they were.
-void ExpectGlyph(const Framebuffer& f, uint8_t character, int left, int top, uint8_t colour,
+// Set pixels of the glyph in the color, the rest as they were.
+void ExpectGlyph(const Framebuffer& f, uint8_t character, int left, int top, uint8_t color,
                  uint8_t background) {
   for (int row = 0; row < 8; ++row)
     for (int column = 0; column < 8; ++column) {
       const bool set = FontVGA8[character][row] & (0x80 >> column);
-      EXPECT_EQ(f.at(left + column, top + row), set ? colour : background)
+      EXPECT_EQ(f.at(left + column, top + row), set ? color : background)
           << "glyph " << int(character) << " pixel " << column << "," << row;
     }
 }
@@ -169,7 +169,7 @@ TEST(Font8x8, CoversTheArrowheadsBoxGlyphsAndCyrillic) {
 
 // --- the text screen picture ---
 
-TEST(TextScreenPicture, CellsInTheirColoursAndTheUnderlineCursor) {
+TEST(TextScreenPicture, CellsInTheirColorsAndTheUnderlineCursor) {
   TextScreen screen;
   screen.at(0, 0) = {'A', 0x1E};    // yellow on blue
   screen.at(79, 24) = {'B', 0x9E};  // blinking: background blue, not light blue

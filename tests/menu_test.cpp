@@ -180,7 +180,7 @@ TEST(Menu, ItemOneAsksForTheExternalAddress) {
   EXPECT_TRUE(Shows(s, 27, 10, " ВНЕШНИЙ АДРЕС "));
   EXPECT_EQ(s.p.machine.ExternalAddress, 13);
   EXPECT_EQ(ScreenText(s.p.console.screen(), 75, 9, 4), "1101");
-  EXPECT_EQ(AttrAt(s.p.console.screen(), 75, 9), 0x2E) << "in the menu's colours";
+  EXPECT_EQ(AttrAt(s.p.console.screen(), 75, 9), 0x2E) << "in the menu's colors";
   EXPECT_TRUE(s.p.console.screen().cursorVisible);
 }
 

@@ -297,8 +297,8 @@ TEST(StudyPanel, MarksTheDigitsNotYetStored) {
   PaintStudyPanel(*s.program, cells);
   const std::vector<std::string> rows = PanelRows(*s.program);
   EXPECT_NE(rows[PanelCursorRow].find("не записано"), std::string::npos) << rows[PanelCursorRow];
-  // The colour of the first cell of a field's text on the two rows.
-  const auto colourOf = [&](const std::string& field) {
+  // The color of the first cell of a field's text on the two rows.
+  const auto colorOf = [&](const std::string& field) {
     for (int row = PanelCursorRow + 1; row <= PanelCursorRow + 2; ++row) {
       std::string text;
       for (const Cell& cell : cells[row]) text += static_cast<char>(cell.character);
@@ -307,8 +307,8 @@ TEST(StudyPanel, MarksTheDigitsNotYetStored) {
     }
     return -1;
   };
-  EXPECT_EQ(colourOf("D=4"), 12) << "light red: not yet stored";
-  EXPECT_EQ(colourOf("CA=CONT"), 15) << "white: as stored";
+  EXPECT_EQ(colorOf("D=4"), 12) << "light red: not yet stored";
+  EXPECT_EQ(colorOf("CA=CONT"), 15) << "white: as stored";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The terminal host: key and colour tables, the host itself on a
+// The terminal host: key and color tables, the host itself on a
 // pseudo-terminal, and the whole program under tmux.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@
 #include "diagrams/diagram_drawing.h"
 #include "main_screen/main_screen.h"
 #include "program/program.h"
-#include "hosts/terminal/terminal_colours.h"
+#include "hosts/terminal/terminal_colors.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_picture.h"
@@ -125,51 +125,51 @@ TEST(TerminalKeys, TypedCharactersBecomeCodePage866) {
   }
 }
 
-// --- colours ----------------------------------------------------------------
+// --- colors ----------------------------------------------------------------
 
-TEST(TerminalColours, DosColoursInAnsiOrder) {
+TEST(TerminalColors, DosColorsInAnsiOrder) {
   const std::array<int, 16> expected = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int dos = 0; dos < 16; ++dos)
-    EXPECT_EQ(DosToAnsi(dos), expected[dos]) << "DOS colour " << dos;
+    EXPECT_EQ(DosToAnsi(dos), expected[dos]) << "DOS color " << dos;
 }
 
-TEST(TerminalColours, VgaPaletteInXterm256) {
+TEST(TerminalColors, VgaPaletteInXterm256) {
   // black, blue, green, cyan, red, magenta, brown, light grey, dark grey,
   // light blue, light green, light cyan, light red, light magenta, yellow, white
   const std::array<int, 16> expected = {16,  19, 34, 37, 124, 127, 130, 248,
                                         240, 63, 83, 87, 203, 207, 227, 231};
   for (int dos = 0; dos < 16; ++dos)
-    EXPECT_EQ(NearestXterm256(kVgaPalette[dos]), expected[dos]) << "DOS colour " << dos;
+    EXPECT_EQ(NearestXterm256(kVgaPalette[dos]), expected[dos]) << "DOS color " << dos;
 }
 
-TEST(TerminalColours, DepthFollowsTheTerminal) {
-  EXPECT_EQ(ChooseColourDepth(256, 65536), ColourDepth::Palette256);
-  EXPECT_EQ(ChooseColourDepth(256, 64), ColourDepth::Ansi8);
-  EXPECT_EQ(ChooseColourDepth(16, 256), ColourDepth::Ansi16);
-  EXPECT_EQ(ChooseColourDepth(8, 64), ColourDepth::Ansi8);
-  EXPECT_EQ(ChooseColourDepth(8, 63), ColourDepth::Mono);
-  EXPECT_EQ(ChooseColourDepth(0, 0), ColourDepth::Mono);
+TEST(TerminalColors, DepthFollowsTheTerminal) {
+  EXPECT_EQ(ChooseColorDepth(256, 65536), ColorDepth::Palette256);
+  EXPECT_EQ(ChooseColorDepth(256, 64), ColorDepth::Ansi8);
+  EXPECT_EQ(ChooseColorDepth(16, 256), ColorDepth::Ansi16);
+  EXPECT_EQ(ChooseColorDepth(8, 64), ColorDepth::Ansi8);
+  EXPECT_EQ(ChooseColorDepth(8, 63), ColorDepth::Mono);
+  EXPECT_EQ(ChooseColorDepth(0, 0), ColorDepth::Mono);
 }
 
-TEST(TerminalColours, StylesOfAttributes) {
+TEST(TerminalColors, StylesOfAttributes) {
   struct Case {
     uint8_t attribute;
-    ColourDepth depth;
+    ColorDepth depth;
     TerminalStyle expected;
   };
   const std::vector<Case> cases = {
       // white on green: the main screen
-      {0x2F, ColourDepth::Palette256, {231, 34, false, false, false}},
-      {0x2F, ColourDepth::Ansi16, {15, 2, false, false, false}},
-      {0x2F, ColourDepth::Ansi8, {7, 2, true, false, false}},
+      {0x2F, ColorDepth::Palette256, {231, 34, false, false, false}},
+      {0x2F, ColorDepth::Ansi16, {15, 2, false, false, false}},
+      {0x2F, ColorDepth::Ansi8, {7, 2, true, false, false}},
       // yellow on blue, blinking: blink is the only thing bit 7 changes
-      {0x9E, ColourDepth::Ansi16, {11, 4, false, true, false}},
-      {0x9E, ColourDepth::Ansi8, {3, 4, true, true, false}},
+      {0x9E, ColorDepth::Ansi16, {11, 4, false, true, false}},
+      {0x9E, ColorDepth::Ansi8, {3, 4, true, true, false}},
       // red on cyan
-      {0x34, ColourDepth::Ansi16, {1, 6, false, false, false}},
-      // black on light grey (the key names) is reverse video without colours
-      {0x70, ColourDepth::Mono, {-1, -1, false, false, true}},
-      {0x2F, ColourDepth::Mono, {-1, -1, true, false, false}},
+      {0x34, ColorDepth::Ansi16, {1, 6, false, false, false}},
+      // black on light grey (the key names) is reverse video without colors
+      {0x70, ColorDepth::Mono, {-1, -1, false, false, true}},
+      {0x2F, ColorDepth::Mono, {-1, -1, true, false, false}},
   };
   for (const Case& c : cases) {
     const TerminalStyle s = StyleForAttribute(c.attribute, c.depth);
@@ -183,15 +183,15 @@ TEST(TerminalColours, StylesOfAttributes) {
   }
 }
 
-TEST(TerminalColours, EveryAttributeHasItsOwnPair) {
-  for (ColourDepth depth : {ColourDepth::Palette256, ColourDepth::Ansi16, ColourDepth::Ansi8}) {
+TEST(TerminalColors, EveryAttributeHasItsOwnPair) {
+  for (ColorDepth depth : {ColorDepth::Palette256, ColorDepth::Ansi16, ColorDepth::Ansi8}) {
     std::vector<int> owner(PairCount(depth) + 1, -1);
     for (int attribute = 0; attribute < 128; ++attribute) {
       const int pair = PairForAttribute(static_cast<uint8_t>(attribute), depth);
       ASSERT_GE(pair, 0);
       ASSERT_LE(pair, PairCount(depth));
-      // Ansi8 shares a pair between a colour and its bright form (bold tells them apart).
-      const int key = depth == ColourDepth::Ansi8 ? (attribute & 0x77) : attribute;
+      // Ansi8 shares a pair between a color and its bright form (bold tells them apart).
+      const int key = depth == ColorDepth::Ansi8 ? (attribute & 0x77) : attribute;
       if (owner[pair] == -1) owner[pair] = key;
       EXPECT_EQ(owner[pair], key) << "attribute " << attribute;
     }
@@ -200,12 +200,12 @@ TEST(TerminalColours, EveryAttributeHasItsOwnPair) {
   }
 }
 
-TEST(TerminalColours, EscapeSequencesForTheReleaseNotice) {
-  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Ansi16), "\x1b[0;97;42m");
-  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Palette256), "\x1b[0;38;5;231;48;5;34m");
-  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Ansi8), "\x1b[0;1;37;42m");
-  EXPECT_EQ(SgrForAttribute(0x07, ColourDepth::Ansi16), "\x1b[0;37;40m");
-  EXPECT_EQ(SgrForAttribute(0x2F, ColourDepth::Mono), "\x1b[0;1m");
+TEST(TerminalColors, EscapeSequencesForTheReleaseNotice) {
+  EXPECT_EQ(SgrForAttribute(0x2F, ColorDepth::Ansi16), "\x1b[0;97;42m");
+  EXPECT_EQ(SgrForAttribute(0x2F, ColorDepth::Palette256), "\x1b[0;38;5;231;48;5;34m");
+  EXPECT_EQ(SgrForAttribute(0x2F, ColorDepth::Ansi8), "\x1b[0;1;37;42m");
+  EXPECT_EQ(SgrForAttribute(0x07, ColorDepth::Ansi16), "\x1b[0;37;40m");
+  EXPECT_EQ(SgrForAttribute(0x2F, ColorDepth::Mono), "\x1b[0;1m");
 }
 
 // --- pictures ---------------------------------------------------------------
@@ -266,7 +266,7 @@ Framebuffer HalfRedFrame() {
 }
 
 TEST(TerminalPicture, SymbolsFillTheTerminalRowByRow) {
-  const TerminalPicture picture(PictureKind::Symbols, ColourDepth::Palette256, false);
+  const TerminalPicture picture(PictureKind::Symbols, ColorDepth::Palette256, false);
   PictureArea area;
   area.columns = 100;
   area.rows = 30;
@@ -276,7 +276,7 @@ TEST(TerminalPicture, SymbolsFillTheTerminalRowByRow) {
   EXPECT_NE(out.find("\x1b[30;11H"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[31;"), std::string::npos);
   EXPECT_EQ(out.find('\n'), std::string::npos);
-  // The red half in the palette's red (124) as a colour.
+  // The red half in the palette's red (124) as a color.
   EXPECT_NE(out.find("5;124m"), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
 }
@@ -296,7 +296,7 @@ TEST(TerminalPicture, EachKindWritesItsOwnEscapeSequences) {
   area.cellHeight = 20;
   for (const Case& c : cases) {
     const std::string out =
-        TerminalPicture(c.kind, ColourDepth::Palette256, true).Render(HalfRedFrame(), area);
+        TerminalPicture(c.kind, ColorDepth::Palette256, true).Render(HalfRedFrame(), area);
     EXPECT_NE(out.find(c.introducer), std::string::npos) << static_cast<int>(c.kind);
     for (const Case& other : cases) {
       if (other.kind == c.kind || other.kind == PictureKind::Symbols) continue;
@@ -307,7 +307,7 @@ TEST(TerminalPicture, EachKindWritesItsOwnEscapeSequences) {
 }
 
 TEST(TerminalPicture, SixelsAreOneImage) {
-  const TerminalPicture picture(PictureKind::Sixels, ColourDepth::Palette256, false);
+  const TerminalPicture picture(PictureKind::Sixels, ColorDepth::Palette256, false);
   PictureArea area;
   area.cellWidth = 10;
   area.cellHeight = 20;
@@ -317,7 +317,7 @@ TEST(TerminalPicture, SixelsAreOneImage) {
   EXPECT_NE(out.find("\x1bP"), std::string::npos);   // the image begins
   EXPECT_NE(out.find("\x1b\\"), std::string::npos);  // and ends
   EXPECT_EQ(picture.Erase(), "");
-  EXPECT_NE(TerminalPicture(PictureKind::Kitty, ColourDepth::Palette256, true).Erase(), "");
+  EXPECT_NE(TerminalPicture(PictureKind::Kitty, ColorDepth::Palette256, true).Erase(), "");
 }
 
 // --- the host on a pseudo-terminal ------------------------------------------
@@ -417,8 +417,8 @@ class TerminalHostTest : public ::testing::Test {
   std::unique_ptr<TerminalHost> host_;
 };
 
-TEST_F(TerminalHostTest, UsesThe256ColourPalette) {
-  EXPECT_EQ(host_->colourDepth(), ColourDepth::Palette256);
+TEST_F(TerminalHostTest, UsesThe256ColorPalette) {
+  EXPECT_EQ(host_->colorDepth(), ColorDepth::Palette256);
   EXPECT_FALSE(host_->tooSmall());
 }
 
@@ -714,7 +714,7 @@ class TmuxSession {
     }
     return out;
   }
-  // The pane's text; with attributes, its colours as escape sequences too.
+  // The pane's text; with attributes, its colors as escape sequences too.
   std::string Capture(bool attributes = false) const {
     const std::string command = "tmux -u -L " + socket_ + " capture-pane -p " +
                                 (attributes ? "-e " : "") + "-t k 2>/dev/null";
@@ -882,7 +882,7 @@ TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
   size_t bracketed = 0;
   for (size_t at = alu.find('['); at != std::string::npos; at = alu.find('[', at + 1)) ++bracketed;
   EXPECT_EQ(bracketed, 21u) << alu;
-  // the used paths in the palette's red (VGA 4 is colour 124 of 256)
+  // the used paths in the palette's red (VGA 4 is color 124 of 256)
   EXPECT_NE(tmux.Capture(true).find("38;5;124m"), std::string::npos);
   tmux.SendKeys("Enter");
   ASSERT_TRUE(tmux.WaitForText("селектор источника адреса")) << tmux.Capture();

@@ -135,7 +135,7 @@ TEST(PopupWindow, InsideIsTheCurrentWindowAndCloseRestoresEverything) {
   EXPECT_EQ(console.window().minRow, 9);
   EXPECT_EQ(console.window().Width(), 20);
   EXPECT_EQ(console.window().Height(), 6);
-  EXPECT_EQ(console.screen().at(23, 9), (Cell{' ', 0x2E})) << "inside in the caller's colours";
+  EXPECT_EQ(console.screen().at(23, 9), (Cell{' ', 0x2E})) << "inside in the caller's colors";
   EXPECT_EQ(console.screen().at(22, 8), (Cell{218, 0x0F}));
   console.SetTextAttribute(0x5E);
   console.WriteText("hello");

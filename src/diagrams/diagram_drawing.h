@@ -10,7 +10,7 @@
 
 namespace k1804 {
 
-// Colours of the diagrams.
+// Colors of the diagrams.
 namespace diagram {
 constexpr uint8_t Erase = 0, Idle = 3, Active = 4, Frame = 15;
 // Glyphs of the 8x8 font used as arrowheads.
@@ -46,7 +46,7 @@ void ShowSequencerPaths(Program& p);
 
 // Helpers shared by the two diagrams (texts are code page 866, centred on x).
 namespace diagram {
-// The text once at (x, y) in the current colour.
+// The text once at (x, y) in the current color.
 void Text(Program& p, int x, int y, std::string_view text);
 // The glyph repeated every 8 pixels from x1 to x2 on row y (x2 always reached).
 void Row(Program& p, char glyph, int x1, int x2, int y);

@@ -58,28 +58,28 @@ struct Grid {
   bool Inside(int column, int row) const {
     return column >= 0 && row >= 0 && column < text.columns && row < text.rows;
   }
-  void Put(int column, int row, uint8_t character, uint8_t colour, Weight w) {
+  void Put(int column, int row, uint8_t character, uint8_t color, Weight w) {
     if (!Inside(column, row)) return;
-    text.at(column, row) = {character, colour};
+    text.at(column, row) = {character, color};
     weight(column, row) = w;
   }
 };
 
-void Outline(Grid& grid, int left, int top, int right, int bottom, uint8_t colour,
+void Outline(Grid& grid, int left, int top, int right, int bottom, uint8_t color,
              bool edges = true) {
   for (int r = top + 1; r < bottom; ++r) {
-    grid.Put(left, r, box::Vertical, colour, Weight::VerticalRun);
-    grid.Put(right, r, box::Vertical, colour, Weight::VerticalRun);
+    grid.Put(left, r, box::Vertical, color, Weight::VerticalRun);
+    grid.Put(right, r, box::Vertical, color, Weight::VerticalRun);
   }
   if (!edges) return;
   for (int c = left + 1; c < right; ++c) {
-    grid.Put(c, top, box::Horizontal, colour, Weight::Edge);
-    grid.Put(c, bottom, box::Horizontal, colour, Weight::Edge);
+    grid.Put(c, top, box::Horizontal, color, Weight::Edge);
+    grid.Put(c, bottom, box::Horizontal, color, Weight::Edge);
   }
-  grid.Put(left, top, box::DownRight, colour, Weight::Edge);
-  grid.Put(right, top, box::DownLeft, colour, Weight::Edge);
-  grid.Put(left, bottom, box::UpRight, colour, Weight::Edge);
-  grid.Put(right, bottom, box::UpLeft, colour, Weight::Edge);
+  grid.Put(left, top, box::DownRight, color, Weight::Edge);
+  grid.Put(right, top, box::DownLeft, color, Weight::Edge);
+  grid.Put(left, bottom, box::UpRight, color, Weight::Edge);
+  grid.Put(right, bottom, box::UpLeft, color, Weight::Edge);
 }
 
 // The glyphs of the title (above the frame) and of the key line (below it).
@@ -94,11 +94,11 @@ Grid PlaceOnGrid(const DrawingList& drawing, bool furniture, bool edges) {
   for (const DrawnRectangle& r : drawing.rectangles) {
     if (IsFurniture(r)) {
       // The frame; the key line's bar is its last row.
-      if (furniture && r.y1 < 16) Outline(grid, 0, 1, kDiagramTextColumns - 1, last - 1, r.colour);
+      if (furniture && r.y1 < 16) Outline(grid, 0, 1, kDiagramTextColumns - 1, last - 1, r.color);
       continue;
     }
     Outline(grid, CellOf(r.x1), CellOf(r.y1), std::min(CellOf(r.x2), kDiagramTextColumns - 1),
-            std::min(CellOf(r.y2), last), r.colour, edges);
+            std::min(CellOf(r.y2), last), r.color, edges);
   }
   for (const DrawnGlyph& g : drawing.glyphs) {
     if (!furniture && (InTitle(g) || InKeyLine(g))) continue;
@@ -108,7 +108,7 @@ Grid PlaceOnGrid(const DrawingList& drawing, bool furniture, bool edges) {
     // Where a bus meets a corner or a junction in one cell, the junction stays.
     const Weight here = grid.weight(column, row);
     if (IsPlainLine(g.character) && here == Weight::Fixed) continue;
-    grid.Put(column, row, g.character, g.colour, WeightOf(g.character));
+    grid.Put(column, row, g.character, g.color, WeightOf(g.character));
   }
   return grid;
 }
@@ -278,7 +278,7 @@ void MoveNamesBesideLines(Grid& grid) {
         }
         for (int k = c; k <= end; ++k)
           grid.Put(k + chosen, row, name[static_cast<size_t>(k - c)].character,
-                   name[static_cast<size_t>(k - c)].colour, Weight::Fixed);
+                   name[static_cast<size_t>(k - c)].color, Weight::Fixed);
       }
       c = end + 1 + std::max(chosen, 0);
     }
@@ -323,7 +323,7 @@ Folded Fold(Grid& grid, Folding folding) {
 // and what is outside it; it fills only the empty cells and the vertical runs
 // there, so an arrowhead or a value on the edge stays.
 void DrawEdge(Folded& folded, int row, int left, int right, uint8_t leftCorner, uint8_t rightCorner,
-              uint8_t colour) {
+              uint8_t color) {
   right = std::min(right, kDiagramTextColumns - 1);
   const std::vector<Weight>& weights = folded.weights[static_cast<size_t>(row)];
   // Not along a line: the edge would read as part of it.
@@ -333,7 +333,7 @@ void DrawEdge(Folded& folded, int row, int left, int right, uint8_t leftCorner, 
     Weight& w = folded.weights[static_cast<size_t>(row)][static_cast<size_t>(c)];
     if (w != Weight::Free && w != Weight::VerticalRun) continue;
     const uint8_t glyph = c == left ? leftCorner : c == right ? rightCorner : box::Horizontal;
-    folded.cells[static_cast<size_t>(row)][static_cast<size_t>(c)] = {glyph, colour};
+    folded.cells[static_cast<size_t>(row)][static_cast<size_t>(c)] = {glyph, color};
     w = Weight::Edge;
   }
 }
@@ -354,9 +354,9 @@ void DrawEdges(Folded& folded, const DrawingList& drawing) {
     const int above = folded.rowOf[static_cast<size_t>(top)];
     const int below = folded.rowOf[static_cast<size_t>(bottom)];
     if (above >= 0 && above < firstInside)
-      DrawEdge(folded, above, left, right, box::DownRight, box::DownLeft, r.colour);
+      DrawEdge(folded, above, left, right, box::DownRight, box::DownLeft, r.color);
     if (below > lastInside)
-      DrawEdge(folded, below, left, right, box::UpRight, box::UpLeft, r.colour);
+      DrawEdge(folded, below, left, right, box::UpRight, box::UpLeft, r.color);
   }
 }
 
@@ -396,7 +396,7 @@ DiagramText Condensed(const DrawingList& drawing) {
     if (InTitle(g)) title.push_back(g);
     const int column = CellOf(g.x);
     if (InKeyLine(g) && column < text.columns)
-      text.at(column, text.rows - 1) = {g.character, g.colour};
+      text.at(column, text.rows - 1) = {g.character, g.color};
   }
   if (title.empty()) return text;
   int titleRow = 0, shift = 0;
@@ -414,7 +414,7 @@ DiagramText Condensed(const DrawingList& drawing) {
   }
   for (const DrawnGlyph& g : title) {
     const int column = CellOf(g.x) + shift;
-    if (column >= 0 && column < text.columns) text.at(column, titleRow) = {g.character, g.colour};
+    if (column >= 0 && column < text.columns) text.at(column, titleRow) = {g.character, g.color};
   }
   return text;
 }

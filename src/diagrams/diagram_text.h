@@ -1,7 +1,7 @@
 #pragma once
 // A diagram screen as character cells, for terminals that show no pictures.
 // It is drawn from the drawing list of the picture, so the two always show
-// the same state: every glyph the picture holds, in its colour, the blocks
+// the same state: every glyph the picture holds, in its color, the blocks
 // outlined with box-drawing characters.
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace k1804 {
 
 struct TextCell {
   uint8_t character = ' ';  // code page 866
-  uint8_t colour = 0;       // VGA colour 0-15, on black
+  uint8_t color = 0;        // VGA color 0-15, on black
   bool operator==(const TextCell&) const = default;
 };
 

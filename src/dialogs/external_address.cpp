@@ -70,7 +70,7 @@ void AskExternalAddress(Program& p) {
   CloseWindow(console, p.windowSlots[1]);
   if (closingKey == key::Esc) p.run.ExternalAddressBits.fill(0);
   SetExternalAddress(p, p.run.ExternalAddressBits);
-  // The digits of the start-address panel, in the caller's colours.
+  // The digits of the start-address panel, in the caller's colors.
   console.MoveCursor(layout::kStartAddressDigits.column, layout::kStartAddressDigits.row);
   console.WriteText(AddressDigits(p.run));
   if (!p.run.RunStarted) m.MicroCounter = m.ExternalAddress;

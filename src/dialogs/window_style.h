@@ -1,5 +1,5 @@
 #pragma once
-// The colours and frames every pop-up window of the dialogs uses.
+// The colors and frames every pop-up window of the dialogs uses.
 #include <cstdint>
 
 namespace k1804 {

@@ -1,5 +1,5 @@
 #pragma once
-// The 640x480 16-colour graphics screen as pixels in memory, together with
+// The 640x480 16-color graphics screen as pixels in memory, together with
 // the list of what was drawn on it, from which a terminal without pictures
 // draws the same screen as text.
 #include <array>
@@ -15,14 +15,14 @@ constexpr int kGraphicsHeight = 480;
 struct DrawnGlyph {
   int16_t x = 0, y = 0;
   uint8_t character = 0;  // code page 866
-  uint8_t colour = 0;
+  uint8_t color = 0;
   bool operator==(const DrawnGlyph&) const = default;
 };
 
 // A one-pixel outline through the four corners, in screen coordinates.
 struct DrawnRectangle {
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  uint8_t colour = 0;
+  uint8_t color = 0;
   bool operator==(const DrawnRectangle&) const = default;
 };
 
@@ -48,12 +48,12 @@ struct DrawingList {
 
 class Framebuffer {
  public:
-  // Colour numbers 0-15 of the VGA palette, row by row.
+  // Color numbers 0-15 of the VGA palette, row by row.
   std::array<uint8_t, kGraphicsWidth * kGraphicsHeight> pixels{};
   DrawingList drawing;
 
   uint8_t at(int x, int y) const { return pixels[y * kGraphicsWidth + x]; }
-  void set(int x, int y, uint8_t colour) { pixels[y * kGraphicsWidth + x] = colour; }
+  void set(int x, int y, uint8_t color) { pixels[y * kGraphicsWidth + x] = color; }
 };
 
 // The VGA palette as 0xRRGGBB.

@@ -21,7 +21,7 @@ bool DrawsNothing(uint8_t character) {
 void DrawingList::AddGlyph(const DrawnGlyph& glyph) {
   if (DrawsNothing(glyph.character)) return;  // only set pixels are drawn
   std::erase_if(glyphs, [&](const DrawnGlyph& g) { return g.x == glyph.x && g.y == glyph.y; });
-  if (glyph.colour != 0) glyphs.push_back(glyph);
+  if (glyph.color != 0) glyphs.push_back(glyph);
 }
 
 void DrawingList::EraseGlyphsWithin(int x1, int y1, int x2, int y2) {
@@ -56,14 +56,14 @@ void Graphics::RecordGlyph(int left, int top, uint8_t character) {
     return;
   if (sx < 0 || sy < 0 || sx + kGlyphSize > kGraphicsWidth || sy + kGlyphSize > kGraphicsHeight)
     return;
-  frame_.drawing.AddGlyph({static_cast<int16_t>(sx), static_cast<int16_t>(sy), character, colour_});
+  frame_.drawing.AddGlyph({static_cast<int16_t>(sx), static_cast<int16_t>(sy), character, color_});
 }
 
-void Graphics::PutPixel(int x, int y, uint8_t colour) {
+void Graphics::PutPixel(int x, int y, uint8_t color) {
   const int sx = viewport_.x1 + x, sy = viewport_.y1 + y;
   if (viewport_.clip && (sx > viewport_.x2 || sy > viewport_.y2 || x < 0 || y < 0)) return;
   if (sx < 0 || sy < 0 || sx > GetMaxX() || sy > GetMaxY()) return;
-  frame_.set(sx, sy, colour & 15);
+  frame_.set(sx, sy, color & 15);
 }
 
 void Graphics::Bar(int x1, int y1, int x2, int y2) {
@@ -79,7 +79,7 @@ void Graphics::Rectangle(int x1, int y1, int x2, int y2) {
   const auto at = [](int v) { return static_cast<int16_t>(v); };
   frame_.drawing.AddRectangle(
       {at(viewport_.x1 + std::min(x1, x2)), at(viewport_.y1 + std::min(y1, y2)),
-       at(viewport_.x1 + std::max(x1, x2)), at(viewport_.y1 + std::max(y1, y2)), colour_});
+       at(viewport_.x1 + std::max(x1, x2)), at(viewport_.y1 + std::max(y1, y2)), color_});
   Line(x1, y1, x2, y1);
   Line(x2, y1, x2, y2);
   Line(x2, y2, x1, y2);
@@ -91,7 +91,7 @@ void Graphics::Line(int x1, int y1, int x2, int y2) {
   const int stepX = x1 < x2 ? 1 : -1, stepY = y1 < y2 ? 1 : -1;
   int error = dx + dy;
   for (;;) {
-    PutPixel(x1, y1, colour_);
+    PutPixel(x1, y1, color_);
     if (x1 == x2 && y1 == y2) return;
     const int twice = 2 * error;
     if (twice >= dy) {
@@ -118,7 +118,7 @@ void Graphics::OutTextXY(int x, int y, std::string_view text) {
     const uint8_t(&glyph)[kGlyphSize] = FontVGA8[static_cast<uint8_t>(c)];
     for (int row = 0; row < kGlyphSize; ++row)
       for (int column = 0; column < kGlyphSize; ++column)
-        if (glyph[row] & (0x80 >> column)) PutPixel(left + column, top + row, colour_);
+        if (glyph[row] & (0x80 >> column)) PutPixel(left + column, top + row, color_);
     left += kGlyphSize;
   }
 }

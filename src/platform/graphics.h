@@ -1,6 +1,6 @@
 #pragma once
 // The few graphics operations the diagrams need, on the 640x480 framebuffer:
-// a viewport with clipping, a drawing colour, one-pixel lines, an empty fill
+// a viewport with clipping, a drawing color, one-pixel lines, an empty fill
 // and the 8x8 font with centre/top justification.
 #include <cstdint>
 #include <string_view>
@@ -28,10 +28,10 @@ class Graphics {
   void ClearDevice();
   void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
   ViewPort GetViewSettings() const { return viewport_; }
-  void SetColor(uint8_t colour) { colour_ = colour & 15; }
-  uint8_t GetColor() const { return colour_; }
+  void SetColor(uint8_t color) { color_ = color & 15; }
+  uint8_t GetColor() const { return color_; }
   void SetLineStyleSolid() {}  // the only style used: solid, one pixel wide
-  // Fill style empty: bars are filled with the background colour 0.
+  // Fill style empty: bars are filled with the background color 0.
   void SetFillStyleEmpty() {}
   void Bar(int x1, int y1, int x2, int y2);
   void Rectangle(int x1, int y1, int x2, int y2);
@@ -44,14 +44,14 @@ class Graphics {
   int TextWidth(std::string_view text) const { return 8 * static_cast<int>(text.size()); }
   // Text in code page 866; sets only the glyphs' pixels.
   void OutTextXY(int x, int y, std::string_view text);
-  void PutPixel(int x, int y, uint8_t colour);
+  void PutPixel(int x, int y, uint8_t color);
 
  private:
   void RecordGlyph(int left, int top, uint8_t character);
 
   Framebuffer frame_;
   ViewPort viewport_;
-  uint8_t colour_ = 15;
+  uint8_t color_ = 15;
   HorizontalJustify justifyH_ = HorizontalJustify::Left;
   VerticalJustify justifyV_ = VerticalJustify::Top;
 };

@@ -24,11 +24,11 @@ void DrawCell(uint8_t* pixels, int stride, int column, int row, const Cell& cell
 void DrawCursor(TextImage& image, const TextScreen& screen) {
   const int column = screen.cursorColumn, row = screen.cursorRow;
   if (column < 0 || row < 0 || column >= kScreenColumns || row >= kScreenRows) return;
-  const uint8_t colour = screen.at(column, row).attribute & 0x0F;
+  const uint8_t color = screen.at(column, row).attribute & 0x0F;
   for (int line = kCellHeight - 2; line < kCellHeight; ++line) {
     uint8_t* out =
         &image.pixels[(row * kCellHeight + line) * kTextImageWidth + column * kCellWidth];
-    std::fill_n(out, kCellWidth, colour);
+    std::fill_n(out, kCellWidth, color);
   }
 }
 

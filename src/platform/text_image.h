@@ -1,6 +1,6 @@
 #pragma once
 // The text screen as a picture: each cell drawn with the 8x16 font, as VGA
-// colour numbers, for the window host and the PNG dumps.
+// color numbers, for the window host and the PNG dumps.
 #include <array>
 #include <vector>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace k1804 {
 constexpr int kTextImageWidth = kScreenColumns * 8;  // 640
 constexpr int kTextImageHeight = kScreenRows * 16;   // 400
 
-// The text screen as VGA colour numbers 0-15, row by row.
+// The text screen as VGA color numbers 0-15, row by row.
 struct TextImage {
   std::array<uint8_t, kTextImageWidth * kTextImageHeight> pixels{};
   uint8_t at(int x, int y) const { return pixels[y * kTextImageWidth + x]; }
@@ -24,13 +24,13 @@ struct TextRenderOptions {
   bool blinkingVisible = true;  // false: characters with the blink bit vanish
 };
 
-// Each cell's glyph from FontVGA16 in its foreground colour (attribute bits
+// Each cell's glyph from FontVGA16 in its foreground color (attribute bits
 // 0-3) over its background (bits 4-6; bit 7 is blink). A visible cursor is an
 // underline on the two bottom lines of its cell in the cell's foreground.
 void RenderTextScreen(const TextScreen& screen, TextImage& image,
                       const TextRenderOptions& options = {});
 
-// The panel beside the screen drawn with the same font: 320x400 colour
+// The panel beside the screen drawn with the same font: 320x400 color
 // indices, row by row.
 constexpr int kSideImageWidth = kSidePanelColumns * 8;
 std::vector<uint8_t> RenderSidePanel(const SideCells& cells, bool blinkingVisible = true);

@@ -1,5 +1,5 @@
 #pragma once
-// The PC's 80x25 colour text screen as cells in memory.
+// The PC's 80x25 color text screen as cells in memory.
 #include <array>
 #include <cstdint>
 

@@ -19,15 +19,15 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
     error = path + ": image size does not match its pixels";
     return false;
   }
-  std::array<png_byte, 16 * 3> colourMap{};
+  std::array<png_byte, 16 * 3> colorMap{};
   for (size_t i = 0; i < kVgaPalette.size(); ++i) {
-    colourMap[i * 3] = static_cast<png_byte>(kVgaPalette[i] >> 16);
-    colourMap[i * 3 + 1] = static_cast<png_byte>(kVgaPalette[i] >> 8);
-    colourMap[i * 3 + 2] = static_cast<png_byte>(kVgaPalette[i]);
+    colorMap[i * 3] = static_cast<png_byte>(kVgaPalette[i] >> 16);
+    colorMap[i * 3 + 1] = static_cast<png_byte>(kVgaPalette[i] >> 8);
+    colorMap[i * 3 + 2] = static_cast<png_byte>(kVgaPalette[i]);
   }
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
     if (pixels[i] > 15) {
-      error = path + ": pixel colour outside 0-15";
+      error = path + ": pixel color outside 0-15";
       return false;
     }
   CFile file(std::fopen(path.c_str(), "wb"));
@@ -42,7 +42,7 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 16;
   const bool written = png_image_write_to_stdio(&image, file.get(), 0, pixels.data(), width,
-                                                colourMap.data()) != 0;
+                                                colorMap.data()) != 0;
   const std::string pngMessage = image.message;
   png_image_free(&image);
   const bool closed = std::fclose(file.release()) == 0;

@@ -1,5 +1,5 @@
 #pragma once
-// PNG files of 16-colour images: the graphics screen and the text screen.
+// PNG files of 16-color images: the graphics screen and the text screen.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace k1804 {
 
-// Writes colour numbers 0-15 as a PNG with the VGA palette. On failure returns
+// Writes color numbers 0-15 as a PNG with the VGA palette. On failure returns
 // false with a message naming the path and the reason.
 bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int width, int height,
               std::string& error);

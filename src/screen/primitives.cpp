@@ -45,10 +45,10 @@ void FillAt(Console& console, int column, int row, int count, uint8_t character,
 }
 
 void DrawFrame(Console& console, int x1, int y1, int x2, int y2, const FrameSet& frame,
-               uint16_t colours) {
+               uint16_t colors) {
   const uint8_t background = console.TextAttribute() & 0x70;
-  const uint8_t light = static_cast<uint8_t>(background + (colours >> 8));
-  const uint8_t dark = static_cast<uint8_t>(background + (colours & 0xFF));
+  const uint8_t light = static_cast<uint8_t>(background + (colors >> 8));
+  const uint8_t dark = static_cast<uint8_t>(background + (colors & 0xFF));
   FillAt(console, x1, y1, 1, frame[0], light);
   FillAt(console, x1 + 1, y1, x2 - x1 - 1, frame[1], light);
   FillAt(console, x2, y1, 1, frame[2], dark);

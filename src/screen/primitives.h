@@ -10,7 +10,7 @@
 
 namespace k1804 {
 
-// Colour numbers of the text screen.
+// Color numbers of the text screen.
 namespace color {
 constexpr uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6,
                   LightGrey = 7, DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11,
@@ -36,9 +36,9 @@ void ShowCursor(Console& console);
 void HideCursor(Console& console);
 void WriteAt(Console& console, int column, int row, std::string_view text, uint8_t attribute);
 void FillAt(Console& console, int column, int row, int count, uint8_t character, uint8_t attribute);
-// colours: high byte for the top and left parts, low byte for bottom and right.
+// colors: high byte for the top and left parts, low byte for bottom and right.
 void DrawFrame(Console& console, int x1, int y1, int x2, int y2, const FrameSet& frame,
-               uint16_t colours);
+               uint16_t colors);
 ScreenState SaveScreenState(const Console& console);
 void RestoreScreenState(Console& console, const ScreenState& state);
 void SaveWindowArea(const Console& console, WindowAreaBuffer& buffer);

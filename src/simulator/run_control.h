@@ -13,18 +13,18 @@ std::string_view StatusInterruptedText();  // "Программа прерван
 std::string_view StatusEditingText();      // "Режим редактирования"
 std::string_view StatusBreakpointText();   // "Точка останова.     "
 
-// Caller: FindLastUsedRow returned true, colours white on ScreenBackground.
+// Caller: FindLastUsedRow returned true, colors white on ScreenBackground.
 void RunMicroprogram(Program& p);
 void ShowRunStatus(Program& p);
 void ShowStatusPanels(Program& p);
-// The 20-character status field (layout::kStatusLine), in the current colours.
+// The 20-character status field (layout::kStatusLine), in the current colors.
 void WriteStatusLine(Program& p, std::string_view text);
 // The current-address marker at the grid row of MicroCounter.
 void DrawMarker(Program& p);
 void EraseMarker(Program& p);
 
 // Shift-F6: takes back the last cycle of the current run and shows the
-// machine as it was before it; beeps when there is none. Caller: colours
+// machine as it was before it; beeps when there is none. Caller: colors
 // white on ScreenBackground.
 void StepBack(Program& p);
 

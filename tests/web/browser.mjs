@@ -83,20 +83,20 @@ export async function type(page, text) {
   await session.detach();
 }
 
-// The canvas: its size, how many pixels of each colour, and how it is scaled.
+// The canvas: its size, how many pixels of each color, and how it is scaled.
 export function canvasPicture(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const colours = {};
+    const colors = {};
     for (let i = 0; i < data.length; i += 4) {
       const key = ((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0');
-      colours[key] = (colours[key] || 0) + 1;
+      colors[key] = (colors[key] || 0) + 1;
     }
     let hash = 0;
     for (let i = 0; i < data.length; i += 4) hash = (hash * 31 + data[i] * 7 + data[i + 1] * 3 + data[i + 2]) >>> 0;
     const box = canvas.getBoundingClientRect();
-    return { width: canvas.width, height: canvas.height, colours, hash,
+    return { width: canvas.width, height: canvas.height, colors, hash,
              scale: box.width * window.devicePixelRatio / canvas.width,
              scaleY: box.height * window.devicePixelRatio / canvas.height };
   });

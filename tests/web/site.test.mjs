@@ -68,9 +68,9 @@ describe('the page', () => {
     // The red title bar, the green window, the yellow heading, as the attributes of the dump say.
     const attributes = text.split('\n').slice(26, 51);
     assert.equal(attributes[0].slice(2, 4), '4F');
-    assert.ok(picture.colours['aa0000'] > 5000, 'the title bar is drawn');
-    assert.ok(picture.colours['00aa00'] > 50000, 'the window is drawn');
-    assert.ok(picture.colours['ffff55'] > 100, 'the heading is drawn');
+    assert.ok(picture.colors['aa0000'] > 5000, 'the title bar is drawn');
+    assert.ok(picture.colors['00aa00'] > 50000, 'the window is drawn');
+    assert.ok(picture.colors['ffff55'] > 100, 'the heading is drawn');
     assert.deepEqual(page.errors, []);
     await context.close();
   });
@@ -156,11 +156,11 @@ describe('the page', () => {
     assert.equal(alu.width, 640);
     assert.equal(alu.height, 480);
     assert.ok(Number.isInteger(alu.scale), `scale ${alu.scale}`);
-    assert.ok(Object.keys(alu.colours).length >= 3, `colours ${JSON.stringify(alu.colours)}`);
-    for (const colour of Object.keys(alu.colours)) {
+    assert.ok(Object.keys(alu.colors).length >= 3, `colors ${JSON.stringify(alu.colors)}`);
+    for (const color of Object.keys(alu.colors)) {
       const vga = ['000000', '0000aa', '00aa00', '00aaaa', 'aa0000', 'aa00aa', 'aa5500', 'aaaaaa', '555555',
                    '5555ff', '55ff55', '55ffff', 'ff5555', 'ff55ff', 'ffff55', 'ffffff'];
-      assert.ok(vga.includes(colour), `${colour} is a VGA colour`);
+      assert.ok(vga.includes(color), `${color} is a VGA color`);
     }
     await press(page, 'Space');
     await new Promise((r) => setTimeout(r, 200));

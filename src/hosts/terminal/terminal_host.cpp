@@ -166,7 +166,7 @@ std::vector<std::string> Environment() {
   return env;
 }
 
-bool WantsTrueColour() {
+bool WantsTrueColor() {
   const char* value = std::getenv("COLORTERM");
   if (!value) return false;
   const std::string_view v(value);
@@ -252,12 +252,12 @@ bool TerminalHost::Start(std::string& whyNot) {
     cursorShapeOn_ = "\x1b[3 q";  // blinking underline
     cursorShapeOff_ = Capability("Se").empty() ? "\x1b[0 q" : Capability("Se");
   }
-  SetUpColours();
+  SetUpColors();
   SetUpGlyphs();
   DefineExtraKeys();
-  trueColour_ = WantsTrueColour();
+  trueColor_ = WantsTrueColor();
   picture_ = std::make_unique<TerminalPicture>(
-      ResolvePictureChoice(options_.picture, Environment()), depth_, trueColour_);
+      ResolvePictureChoice(options_.picture, Environment()), depth_, trueColor_);
   ArmRestoration();
   if (options_.handleSignals) InstallSignalHandlers();
 
@@ -282,12 +282,12 @@ TerminalHost::~TerminalHost() {
   if (!savedLocale_.empty()) std::setlocale(LC_CTYPE, savedLocale_.c_str());
 }
 
-void TerminalHost::SetUpColours() {
+void TerminalHost::SetUpColors() {
   if (has_colors()) {
     start_color();
-    depth_ = ChooseColourDepth(COLORS, COLOR_PAIRS);
+    depth_ = ChooseColorDepth(COLORS, COLOR_PAIRS);
   }
-  if (depth_ == ColourDepth::Ansi8) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  if (depth_ == ColorDepth::Ansi8) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   for (int attribute = 0; attribute < 128; ++attribute) {
     const int pair = PairForAttribute(static_cast<uint8_t>(attribute), depth_);
     const TerminalStyle style = StyleForAttribute(static_cast<uint8_t>(attribute), depth_);
@@ -572,7 +572,7 @@ void TerminalHost::DrawDiagramText(const Framebuffer& frame) {
   for (int row = 0; row < text.rows; ++row) {
     for (int column = 0; column < text.columns; ++column) {
       const TextCell& cell = text.at(column, row);
-      const uint8_t attribute = cell.colour & 0x0F;  // on black
+      const uint8_t attribute = cell.color & 0x0F;  // on black
       const wchar_t glyph[2] = {glyphs_[cell.character], 0};
       setcchar(&run[static_cast<size_t>(column)], glyph, cellAttributes_[attribute],
                cellPairs_[attribute], nullptr);
@@ -743,9 +743,9 @@ void TerminalHost::EndSession(const TextScreen& finalScreen) {
   if (options_.handleSignals) RemoveSignalHandlers();
 
   // The last row (the release notice) as the last line the user sees.
-  const ColourDepth depth = depth_;
+  const ColorDepth depth = depth_;
   const std::string line = NoticeLine(finalScreen, [depth](uint8_t attribute) {
-    return depth == ColourDepth::Mono ? std::string() : SgrForAttribute(attribute, depth);
+    return depth == ColorDepth::Mono ? std::string() : SgrForAttribute(attribute, depth);
   });
   if (!line.empty()) WriteRaw(line);
 }

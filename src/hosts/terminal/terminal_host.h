@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal/terminal_colours.h"
+#include "hosts/terminal/terminal_colors.h"
 #include "hosts/terminal/terminal_picture.h"
 #include "platform/framebuffer.h"
 #include "platform/host.h"
@@ -53,14 +53,14 @@ class TerminalHost final : public Host {
   void EndSession(const TextScreen& finalScreen) override;
   void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 
-  ColourDepth colourDepth() const { return depth_; }
+  ColorDepth colorDepth() const { return depth_; }
   PictureKind pictureKind() const { return picture_->kind(); }
   bool tooSmall() const { return tooSmall_; }
 
  private:
   explicit TerminalHost(const Options& options);
   bool Start(std::string& whyNot);
-  void SetUpColours();
+  void SetUpColors();
   void SetUpGlyphs();
   void DefineExtraKeys();
   void ArmRestoration();
@@ -91,8 +91,8 @@ class TerminalHost final : public Host {
   FILE* outFile_ = nullptr;
   ::screen* curses_ = nullptr;
   bool ended_ = false;
-  ColourDepth depth_ = ColourDepth::Mono;
-  bool trueColour_ = false;
+  ColorDepth depth_ = ColorDepth::Mono;
+  bool trueColor_ = false;
   std::string cursorShapeOn_, cursorShapeOff_;
 
   // Per code page 866 byte and per attribute, prepared once.

@@ -30,13 +30,13 @@ ChafaTermInfo* DetectTermInfo(const std::vector<std::string>& environment) {
   return chafa_term_db_detect(chafa_term_db_get_default(), envp.data());
 }
 
-ChafaCanvasMode SymbolCanvasMode(ColourDepth depth, bool trueColour) {
-  if (trueColour) return CHAFA_CANVAS_MODE_TRUECOLOR;
+ChafaCanvasMode SymbolCanvasMode(ColorDepth depth, bool trueColor) {
+  if (trueColor) return CHAFA_CANVAS_MODE_TRUECOLOR;
   switch (depth) {
-    case ColourDepth::Palette256: return CHAFA_CANVAS_MODE_INDEXED_240;
-    case ColourDepth::Ansi16: return CHAFA_CANVAS_MODE_INDEXED_16;
-    case ColourDepth::Ansi8: return CHAFA_CANVAS_MODE_INDEXED_8;
-    case ColourDepth::Mono: break;
+    case ColorDepth::Palette256: return CHAFA_CANVAS_MODE_INDEXED_240;
+    case ColorDepth::Ansi16: return CHAFA_CANVAS_MODE_INDEXED_16;
+    case ColorDepth::Ansi8: return CHAFA_CANVAS_MODE_INDEXED_8;
+    case ColorDepth::Mono: break;
   }
   return CHAFA_CANVAS_MODE_FGBG;
 }
@@ -112,10 +112,10 @@ PictureKind ChoosePictureKind(const std::vector<std::string>& environment) {
   return PictureKind::Text;
 }
 
-TerminalPicture::TerminalPicture(PictureKind kind, ColourDepth depth, bool trueColour)
-    : kind_(kind), depth_(depth), trueColour_(trueColour) {
+TerminalPicture::TerminalPicture(PictureKind kind, ColorDepth depth, bool trueColor)
+    : kind_(kind), depth_(depth), trueColor_(trueColor) {
   // The fallback knows every sequence; which ones are used follows from the
-  // kind and the colours chosen for this terminal.
+  // kind and the colors chosen for this terminal.
   termInfo_ = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
 }
 
@@ -138,7 +138,7 @@ std::string TerminalPicture::Render(const Framebuffer& frame, const PictureArea&
   chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
   chafa_canvas_config_set_pixel_mode(config, PixelMode(kind_));
   chafa_canvas_config_set_canvas_mode(
-      config, symbols ? SymbolCanvasMode(depth_, trueColour_) : CHAFA_CANVAS_MODE_TRUECOLOR);
+      config, symbols ? SymbolCanvasMode(depth_, trueColor_) : CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
   const ChafaCanvasOwner canvas(chafa_canvas_new(config));

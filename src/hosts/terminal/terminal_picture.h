@@ -1,12 +1,12 @@
 #pragma once
 // The 640x480 graphics screen drawn in a terminal through chafa: as an image
-// where the terminal shows images (sixel, kitty, iTerm2), as coloured symbols
+// where the terminal shows images (sixel, kitty, iTerm2), as colored symbols
 // when asked for; else the diagrams come as text, from their drawing list.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "hosts/terminal/terminal_colours.h"
+#include "hosts/terminal/terminal_colors.h"
 #include "platform/framebuffer.h"
 
 struct ChafaTermInfo;
@@ -36,7 +36,7 @@ struct PictureArea {
 
 class TerminalPicture {
  public:
-  TerminalPicture(PictureKind kind, ColourDepth depth, bool trueColour);
+  TerminalPicture(PictureKind kind, ColorDepth depth, bool trueColor);
   ~TerminalPicture();
   TerminalPicture(const TerminalPicture&) = delete;
   TerminalPicture& operator=(const TerminalPicture&) = delete;
@@ -50,8 +50,8 @@ class TerminalPicture {
 
  private:
   PictureKind kind_;
-  ColourDepth depth_;
-  bool trueColour_;
+  ColorDepth depth_;
+  bool trueColor_;
   ChafaTermInfo* termInfo_ = nullptr;
 };
 

@@ -87,7 +87,7 @@ void WebHost::Redraw() {
     height = kGraphicsHeight;
     if (frame_) {
       std::transform(frame_->pixels.begin(), frame_->pixels.end(), rgba_.begin(),
-                     [](uint8_t colour) { return kCanvasPalette[colour & 15]; });
+                     [](uint8_t color) { return kCanvasPalette[color & 15]; });
       drawnFrame_.pixels = frame_->pixels;
     }
   } else {
@@ -109,7 +109,7 @@ void WebHost::Redraw() {
       side = RenderSidePanel(drawnSide_, drawnBlinkPhase_);
       width += kSideImageWidth;
     }
-    const auto toCanvas = [](uint8_t colour) { return kCanvasPalette[colour & 15]; };
+    const auto toCanvas = [](uint8_t color) { return kCanvasPalette[color & 15]; };
     for (int y = 0; y < height; ++y) {
       uint32_t* out = &rgba_[static_cast<size_t>(y) * width];
       const uint8_t* text = &textImage_.pixels[static_cast<size_t>(y) * kTextImageWidth];

@@ -29,7 +29,7 @@ constexpr Uint32 kMaxQueuedAudioMs = 1000;  // beeps beyond this much waiting so
 // Character 7: the BIOS bell.
 constexpr int kBellHz = 896, kBellMs = 250;
 
-uint32_t Rgb(uint8_t colour) { return kVgaPalette[colour & 15]; }
+uint32_t Rgb(uint8_t color) { return kVgaPalette[color & 15]; }
 
 int WholeScaleThatFits(int available, int size) { return size > 0 ? available / size : 0; }
 
@@ -440,7 +440,7 @@ void WindowHost::EndSession(const TextScreen& finalScreen) {
   // Started from a terminal: leave the release notice there, as the PC left
   // it on its screen.
   if (!isatty(STDOUT_FILENO)) return;
-  const std::string line = NoticeLine(finalScreen, AnsiColours);
+  const std::string line = NoticeLine(finalScreen, AnsiColors);
   if (line.empty()) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

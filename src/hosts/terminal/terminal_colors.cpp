@@ -1,4 +1,4 @@
-#include "hosts/terminal/terminal_colours.h"
+#include "hosts/terminal/terminal_colors.h"
 
 #include <array>
 
@@ -11,7 +11,7 @@ constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
 
 int Channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
-uint32_t Xterm256Colour(int index) {
+uint32_t Xterm256Color(int index) {
   if (index >= 232) {
     const uint32_t grey = static_cast<uint32_t>(8 + 10 * (index - 232));
     return grey << 16 | grey << 8 | grey;
@@ -31,48 +31,48 @@ int Distance(uint32_t a, uint32_t b) {
   return sum;
 }
 
-int Brightness(int dosColour) {
-  const uint32_t rgb = kVgaPalette[dosColour & 15];
+int Brightness(int dosColor) {
+  const uint32_t rgb = kVgaPalette[dosColor & 15];
   return Channel(rgb, 16) * 3 + Channel(rgb, 8) * 6 + Channel(rgb, 0);
 }
 
 }  // namespace
 
-ColourDepth ChooseColourDepth(int colours, int colourPairs) {
-  if (colours >= 256 && colourPairs > PairCount(ColourDepth::Palette256))
-    return ColourDepth::Palette256;
-  if (colours >= 16 && colourPairs > PairCount(ColourDepth::Ansi16)) return ColourDepth::Ansi16;
-  if (colours >= 8 && colourPairs > PairCount(ColourDepth::Ansi8)) return ColourDepth::Ansi8;
-  return ColourDepth::Mono;
+ColorDepth ChooseColorDepth(int colors, int colorPairs) {
+  if (colors >= 256 && colorPairs > PairCount(ColorDepth::Palette256))
+    return ColorDepth::Palette256;
+  if (colors >= 16 && colorPairs > PairCount(ColorDepth::Ansi16)) return ColorDepth::Ansi16;
+  if (colors >= 8 && colorPairs > PairCount(ColorDepth::Ansi8)) return ColorDepth::Ansi8;
+  return ColorDepth::Mono;
 }
 
 int NearestXterm256(uint32_t rgb) {
   int best = 16;
   for (int index = 17; index < 256; ++index)
-    if (Distance(Xterm256Colour(index), rgb) < Distance(Xterm256Colour(best), rgb)) best = index;
+    if (Distance(Xterm256Color(index), rgb) < Distance(Xterm256Color(best), rgb)) best = index;
   return best;
 }
 
-TerminalStyle StyleForAttribute(uint8_t attribute, ColourDepth depth) {
+TerminalStyle StyleForAttribute(uint8_t attribute, ColorDepth depth) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   TerminalStyle style;
   style.blink = (attribute & 0x80) != 0;
   switch (depth) {
-    case ColourDepth::Palette256:
+    case ColorDepth::Palette256:
       style.foreground = NearestXterm256(kVgaPalette[foreground]);
       style.background = NearestXterm256(kVgaPalette[background]);
       break;
-    case ColourDepth::Ansi16:
+    case ColorDepth::Ansi16:
       style.foreground = DosToAnsi(foreground);
       style.background = DosToAnsi(background);
       break;
-    case ColourDepth::Ansi8:
+    case ColorDepth::Ansi8:
       style.foreground = DosToAnsi(foreground & 7);
       style.background = DosToAnsi(background);
       style.bold = foreground >= 8;
       break;
-    case ColourDepth::Mono:
+    case ColorDepth::Mono:
       style.foreground = style.background = -1;
       style.bold = foreground >= 8;
       style.reverse = Brightness(background) > Brightness(foreground);
@@ -81,46 +81,46 @@ TerminalStyle StyleForAttribute(uint8_t attribute, ColourDepth depth) {
   return style;
 }
 
-int PairCount(ColourDepth depth) {
+int PairCount(ColorDepth depth) {
   switch (depth) {
-    case ColourDepth::Palette256:
-    case ColourDepth::Ansi16: return 128;
-    case ColourDepth::Ansi8: return 63;  // pair 0 (black on black) is the terminal's default pair
-    case ColourDepth::Mono: break;
+    case ColorDepth::Palette256:
+    case ColorDepth::Ansi16: return 128;
+    case ColorDepth::Ansi8: return 63;  // pair 0 (black on black) is the terminal's default pair
+    case ColorDepth::Mono: break;
   }
   return 0;
 }
 
-int PairForAttribute(uint8_t attribute, ColourDepth depth) {
+int PairForAttribute(uint8_t attribute, ColorDepth depth) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   switch (depth) {
-    case ColourDepth::Palette256:
-    case ColourDepth::Ansi16: return 1 + background * 16 + foreground;
-    case ColourDepth::Ansi8: return background * 8 + (foreground & 7);
-    case ColourDepth::Mono: break;
+    case ColorDepth::Palette256:
+    case ColorDepth::Ansi16: return 1 + background * 16 + foreground;
+    case ColorDepth::Ansi8: return background * 8 + (foreground & 7);
+    case ColorDepth::Mono: break;
   }
   return 0;
 }
 
-std::string SgrForAttribute(uint8_t attribute, ColourDepth depth) {
+std::string SgrForAttribute(uint8_t attribute, ColorDepth depth) {
   const TerminalStyle style = StyleForAttribute(attribute, depth);
   std::string sgr = "\x1b[0";
   if (style.bold) sgr += ";1";
   if (style.blink) sgr += ";5";
   if (style.reverse) sgr += ";7";
   switch (depth) {
-    case ColourDepth::Palette256:
+    case ColorDepth::Palette256:
       sgr += ";38;5;" + std::to_string(style.foreground) + ";48;5;" +
              std::to_string(style.background);
       break;
-    case ColourDepth::Ansi16:
-    case ColourDepth::Ansi8:
+    case ColorDepth::Ansi16:
+    case ColorDepth::Ansi8:
       sgr += ";" + std::to_string(style.foreground >= 8 ? 90 + style.foreground - 8
                                                         : 30 + style.foreground);
       sgr += ";" + std::to_string(40 + style.background);
       break;
-    case ColourDepth::Mono: break;
+    case ColorDepth::Mono: break;
   }
   return sgr + "m";
 }
