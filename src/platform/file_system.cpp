@@ -1,0 +1,320 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/whole_file.h"
+
+namespace k1804 {
+
+std::string JoinNative(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string ParentOf(const std::string& nativePath) {
+  std::string p = nativePath;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& nativePath) {
+  std::string p = nativePath;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+namespace {
+
+DiskStat FromStat(const struct stat& st) {
+  DiskStat s;
+  s.type = S_ISDIR(st.st_mode)   ? DiskStat::Type::Directory
+           : S_ISREG(st.st_mode) ? DiskStat::Type::Regular
+           : S_ISLNK(st.st_mode) ? DiskStat::Type::Link
+                                 : DiskStat::Type::Other;
+  s.permissions = st.st_mode & 07777;
+  s.size = static_cast<uint64_t>(st.st_size);
+  s.modified = st.st_mtime;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.links = static_cast<uint64_t>(st.st_nlink);
+  s.owner = st.st_uid;
+  s.group = st.st_gid;
+  return s;
+}
+
+}  // namespace
+
+int FileSystem::Open(const std::string& path, int flags, unsigned mode, int& fd) {
+  // O_NONBLOCK: a pipe or a device under a k04 name must not hang the open
+  // (it changes nothing for plain files).
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? errno : 0;
+}
+
+int FileSystem::Read(int fd, void* buffer, size_t size, size_t& done) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  done = n < 0 ? 0 : static_cast<size_t>(n);
+  return n < 0 ? errno : 0;
+}
+
+int FileSystem::Write(int fd, const void* data, size_t size, size_t& done) {
+  ssize_t n;
+  do {
+    n = ::write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  done = n < 0 ? 0 : static_cast<size_t>(n);
+  return n < 0 ? errno : 0;
+}
+
+int FileSystem::Sync(int fd) { return ::fsync(fd) < 0 ? errno : 0; }
+
+int FileSystem::Close(int fd) { return ::close(fd) < 0 && errno != EINTR ? errno : 0; }
+
+int FileSystem::FileStat(int fd, DiskStat& stat) {
+  struct stat st {};
+  if (::fstat(fd, &st) < 0) return errno;
+  stat = FromStat(st);
+  return 0;
+}
+
+int FileSystem::SetPermissions(int fd, unsigned permissions) {
+  return ::fchmod(fd, static_cast<mode_t>(permissions)) < 0 ? errno : 0;
+}
+
+int FileSystem::Stat(const std::string& path, DiskStat& stat) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) < 0) return errno;
+  stat = FromStat(st);
+  return 0;
+}
+
+int FileSystem::LinkStat(const std::string& path, DiskStat& stat) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) < 0) return errno;
+  stat = FromStat(st);
+  return 0;
+}
+
+int FileSystem::SetOwner(int fd, unsigned owner, unsigned group) {
+  return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) < 0 ? errno : 0;
+}
+
+int FileSystem::Reserve(int fd, uint64_t size) {
+  if (size == 0) return 0;
+  int error;
+  do {
+    error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+  } while (error == EINTR);
+  return error;
+}
+
+int FileSystem::Truncate(int fd, uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? errno : 0;
+}
+
+int FileSystem::RealPath(const std::string& path, std::string& resolved) {
+  char* r = ::realpath(path.c_str(), nullptr);
+  if (!r) return errno;
+  resolved = r;
+  std::free(r);
+  return 0;
+}
+
+int FileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
+}
+
+int FileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()) < 0 ? errno : 0; }
+
+int FileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return errno;
+  names.clear();
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  return error;
+}
+
+std::string FileSystem::WorkingDirectory() {
+  std::error_code ec;
+  const auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+// ---- replacing a file's contents safely ----
+
+namespace {
+
+constexpr size_t kLongestName = 255;  // bytes in one name, on every common file system
+
+int WriteAll(FileSystem& fs, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t done = 0;
+    if (const int error = fs.Write(fd, bytes.data(), bytes.size(), done)) return error;
+    if (done == 0) return EIO;
+    bytes.remove_prefix(done);
+  }
+  return 0;
+}
+
+// The temporary name for a file: hidden, beside it, within the longest name a
+// directory takes however long the file's own name is.
+std::string TemporaryName(const std::string& base, unsigned counter) {
+  const std::string suffix = ".k1804-" + std::to_string(::getpid()) + "-" + std::to_string(counter);
+  std::string kept = base.substr(0, std::min(base.size(), kLongestName - 1 - suffix.size()));
+  // Cut at a character, not inside one.
+  while (!kept.empty() && kept.size() < base.size() &&
+         (static_cast<uint8_t>(base[kept.size()]) & 0xC0) == 0x80)
+    kept.pop_back();
+  return "." + kept + suffix;
+}
+
+// Writes the whole of bytes into the file open in fd, old size oldSize: the
+// room for the new contents is reserved first, so that a full disk or a size
+// limit fails before anything changes; what lies past the new end is cut off.
+int WriteInPlace(FileSystem& fs, int fd, uint64_t oldSize, std::string_view bytes) {
+  if (bytes.size() > oldSize) {
+    if (const int error = fs.Reserve(fd, bytes.size())) {
+      fs.Truncate(fd, oldSize);  // a reservation that failed part way may have grown the file
+      return error;
+    }
+  }
+  int error = WriteAll(fs, fd, bytes);
+  if (error) {
+    fs.Truncate(fd, oldSize);  // the reservation made it longer
+    return error;
+  }
+  if (bytes.size() < oldSize) error = fs.Truncate(fd, bytes.size());
+  if (!error) error = fs.Sync(fd);
+  return error;
+}
+
+void SyncDirectory(FileSystem& fs, const std::string& dir) {
+  int fd = -1;
+  if (fs.Open(dir, O_RDONLY | O_DIRECTORY, 0, fd) == 0) {
+    fs.Sync(fd);
+    fs.Close(fd);
+  }
+}
+
+// The file a path leads to, with a dangling link's target created as a
+// redirection would: existed tells whether there was a file before.
+int FindTarget(FileSystem& fs, const std::string& path, std::string& target, DiskStat& old,
+               bool& existed) {
+  target = path;
+  existed = false;
+  if (path.back() == '/') {
+    const int error = fs.Stat(path, old);
+    return error ? error : EISDIR;  // "x/" names a directory or nothing
+  }
+  int error = fs.Stat(path, old);
+  DiskStat link;
+  if (error == ENOENT && fs.LinkStat(path, link) == 0 && link.type == DiskStat::Type::Link) {
+    int fd = -1;
+    if (const int createError = fs.Open(path, O_WRONLY | O_CREAT, 0666, fd)) return createError;
+    fs.Close(fd);
+    error = fs.Stat(path, old);
+  } else if (error == ENOENT) {
+    return 0;  // a new file
+  }
+  if (error) return error;  // ELOOP for a loop of links, EACCES, ENOTDIR, ...
+  existed = true;
+  if (old.type == DiskStat::Type::Directory) return EISDIR;
+  if (old.type != DiskStat::Type::Regular) return EINVAL;
+  std::string real;
+  if (fs.RealPath(path, real) == 0) target = real;  // write through a link, not over it
+  return 0;
+}
+
+}  // namespace
+
+int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view bytes) {
+  static unsigned counter = 0;
+  if (path.empty()) return ENOENT;
+  const FileSizeSignalIgnored sizeLimitReported;
+  std::string target;
+  DiskStat old;
+  bool existed = false;
+  if (const int error = FindTarget(fs, path, target, old, existed)) return error;
+
+  // The old file must take a write at all, as a plain rewrite would need.
+  int oldFd = -1;
+  if (existed) {
+    if (const int error = fs.Open(target, O_WRONLY, 0, oldFd)) return error;
+  }
+  auto writeOldInPlace = [&] {
+    int error = WriteInPlace(fs, oldFd, old.size, bytes);
+    const int closeError = fs.Close(oldFd);
+    return error ? error : closeError;
+  };
+  // A rename would split the links.
+  if (existed && old.links > 1) return writeOldInPlace();
+
+  const std::string dir = ParentOf(target);
+  std::string temp;
+  int fd = -1;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    temp = JoinNative(dir, TemporaryName(BaseOf(target), ++counter));
+    error = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
+  }
+  if (existed && (error == EACCES || error == EPERM)) return writeOldInPlace();  // no new file here
+  if (error) {
+    if (existed) fs.Close(oldFd);
+    return error;
+  }
+  if (existed) {
+    DiskStat fresh;
+    const bool sameOwner = fs.FileStat(fd, fresh) == 0 && fresh.owner == old.owner &&
+                           fresh.group == old.group;
+    // Renamed without the old owner or rights, the file would change hands or
+    // who may read it: then the old file is written in place instead. The
+    // rights come after the owner, which clears set-id bits.
+    if ((!sameOwner && fs.SetOwner(fd, old.owner, old.group) != 0) ||
+        fs.SetPermissions(fd, old.permissions) != 0) {
+      fs.Close(fd);  // the fresh file is given up: a failed close changes nothing
+      fs.Unlink(temp);
+      return writeOldInPlace();
+    }
+    fs.Close(oldFd);  // only opened to learn that the old file takes a write
+  }
+  error = WriteAll(fs, fd, bytes);
+  if (!error) error = fs.Sync(fd);
+  const int closeError = fs.Close(fd);
+  if (!error) error = closeError;
+  if (!error) error = fs.Rename(temp, target);
+  if (error) {
+    fs.Unlink(temp);
+    return error;
+  }
+  SyncDirectory(fs, dir);
+  return 0;
+}
+
+}  // namespace k1804

@@ -1,0 +1,66 @@
+#pragma once
+// The operating system beneath the DOS services: the seam that tests replace.
+// Paths here are native paths (UTF-8 on disk); every call returns 0 or an
+// errno value.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace k1804 {
+
+// Native path text, "/" separated: dir and name joined with one "/"; the
+// directory a path is in ("." for a bare name); its last part.
+std::string JoinNative(const std::string& dir, std::string_view name);
+std::string ParentOf(const std::string& nativePath);
+std::string BaseOf(const std::string& nativePath);
+
+struct DiskStat {
+  enum class Type { Regular, Directory, Link, Other } type = Type::Regular;  // Link: LinkStat only
+  unsigned permissions = 0;  // the mode's permission bits
+  uint64_t size = 0;
+  std::time_t modified = 0;
+  uint64_t device = 0, inode = 0, links = 1;
+  unsigned owner = 0, group = 0;
+};
+
+// Each call returns 0 or an errno value.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int Open(const std::string& path, int flags, unsigned mode, int& fd);
+  virtual int Read(int fd, void* buffer, size_t size, size_t& done);
+  virtual int Write(int fd, const void* data, size_t size, size_t& done);
+  virtual int Sync(int fd);
+  virtual int Close(int fd);
+  virtual int FileStat(int fd, DiskStat& stat);
+  virtual int SetPermissions(int fd, unsigned permissions);
+  virtual int Stat(const std::string& path, DiskStat& stat);      // follows links
+  virtual int LinkStat(const std::string& path, DiskStat& stat);  // the link itself
+  virtual int SetOwner(int fd, unsigned owner, unsigned group);
+  // Allocates the file's blocks up to size, so that writing them cannot run
+  // out of room; the contents stay as they are.
+  virtual int Reserve(int fd, uint64_t size);
+  virtual int Truncate(int fd, uint64_t size);
+  virtual int RealPath(const std::string& path, std::string& resolved);
+  virtual int Rename(const std::string& from, const std::string& to);
+  virtual int Unlink(const std::string& path);
+  // Names in the directory, without "." and "..".
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>& names);
+  // Empty when the working directory has been deleted.
+  virtual std::string WorkingDirectory();
+};
+
+// Writes bytes as the whole new contents of the file at path (a native path),
+// so that a failure leaves the old contents whole: into a fresh file beside it,
+// flushed, then renamed over the old one, with the old file's owner, group and
+// permissions. A file with several links, one whose owner the saver cannot
+// give, or one in a directory that takes no new file is written in place
+// instead, its new size reserved first so that a full disk fails before a byte
+// changes. A symbolic link is written through. Returns 0 or an errno value;
+// a file-size limit gives EFBIG instead of ending the process.
+int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view bytes);
+
+}  // namespace k1804
