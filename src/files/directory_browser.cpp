@@ -120,6 +120,114 @@ class WholeNameRow {
   std::vector<Cell> saved_;
 };
 
+// The open list: the entry under the highlight (current, on row) and the
+// one whose line was last drawn highlighted (shown, on shownRow).
+class EntryListView {
+ public:
+  EntryListView(Program& p, const EntryList& entries)
+      : p_(p), console_(p.console), entries_(entries), last_(entries.size() - 1) {}
+
+  void WriteFirstPage() {
+    WriteRows(console_, entries_, 0, std::min<size_t>(kListRows - 1, last_));
+  }
+
+  void Highlight(WholeNameRow& wholeName) {
+    console_.MoveCursor(2, shownRow_);
+    SetColors(console_, color::White, color::LightGrey);
+    WriteEntryLine(console_, entries_[shown_]);
+    console_.MoveCursor(2, shownRow_);
+    wholeName.Show(&entries_[shown_]);
+  }
+
+  ListResult Cancel() {
+    CloseWindow(console_, p_.windowSlots[2]);
+    return ListResult::Cancelled;
+  }
+
+  ListResult Choose() {
+    const DirectoryEntry& entry = entries_[current_];
+    p_.files.FileMask = entry.Name;
+    RememberChoice(p_, entry);
+    CloseWindow(console_, p_.windowSlots[2]);
+    if (IsDirectory(entry)) {
+      EnterDirectory(p_, entry);
+      return ListResult::DirectoryEntered;
+    }
+    return ListResult::FileChosen;
+  }
+
+  void HandleExtendedKey(uint8_t code) {
+    bool rewritten = false;
+    switch (code) {
+      case scan::PgUp: rewritten = ToFirstEntry(); break;
+      case scan::PgDn: rewritten = ToLastEntry(); break;
+      case scan::Down: MoveDown(); break;
+      case scan::Up: MoveUp(); break;
+      default: break;
+    }
+    if (!rewritten) Unhighlight();
+    shown_ = current_;
+    shownRow_ = row_;
+  }
+
+ private:
+  // Each move returns true when it wrote the whole page anew.
+  bool ToFirstEntry() {
+    WriteFirstPage();
+    current_ = 0;
+    row_ = 1;
+    return true;
+  }
+
+  bool ToLastEntry() {
+    current_ = last_;
+    if (last_ < static_cast<size_t>(kListRows)) {
+      row_ = static_cast<int>(last_) + 1;
+      return false;
+    }
+    WriteRows(console_, entries_, last_ - (kListRows - 1), last_);
+    row_ = kListRows;
+    return true;
+  }
+
+  void MoveDown() {
+    if (current_ >= last_) return;
+    ++current_;
+    if (++row_ < kListRows + 1) return;
+    // past the bottom row: the list scrolls up a line
+    row_ = kListRows;
+    shownRow_ = kListRows - 1;
+    SetColors(console_, color::Yellow, color::LightGreen);
+    console_.MoveCursor(2, 1);
+    console_.DeleteLine();
+  }
+
+  void MoveUp() {
+    if (current_ == 0) return;
+    --current_;
+    if (--row_ > 0) return;
+    // above the top row: the list scrolls down a line
+    row_ = 1;
+    shownRow_ = 2;
+    SetColors(console_, color::Yellow, color::LightGreen);
+    console_.MoveCursor(2, 1);
+    console_.InsertLine();
+  }
+
+  void Unhighlight() {
+    console_.MoveCursor(2, shownRow_);
+    SetColors(console_, color::Yellow, color::LightGreen);
+    WriteEntryLine(console_, entries_[shown_]);
+  }
+
+  Program& p_;
+  Console& console_;
+  const EntryList& entries_;
+  const size_t last_;
+  size_t current_ = 0, shown_ = 0;
+  int row_ = 1, shownRow_ = 1;
+};
+
 ListResult ShowEntryList(Program& p, const EntryList& entries) {
   Console& console = p.console;
   SetColors(console, color::White, color::LightGreen);
@@ -133,85 +241,16 @@ ListResult ShowEntryList(Program& p, const EntryList& entries) {
     FlushKeyboard(console);
     return ListResult::Cancelled;
   }
-  const size_t last = entries.size() - 1;
-  WriteRows(console, entries, 0, std::min<size_t>(kListRows - 1, last));
-  size_t current = 0, shown = 0;
-  int row = 1, shownRow = 1;
+  EntryListView list(p, entries);
+  list.WriteFirstPage();
   WholeNameRow wholeName(p);
   for (;;) {
-    console.MoveCursor(2, shownRow);
-    SetColors(console, color::White, color::LightGrey);
-    WriteEntryLine(console, entries[shown]);
-    console.MoveCursor(2, shownRow);
-    wholeName.Show(&entries[shown]);
+    list.Highlight(wholeName);
     const uint8_t key = ReadKeyAmong(console, {0, key::Esc, key::Enter});
     if (key != 0) wholeName.Show(nullptr);  // the list closes
-    if (key == key::Esc) {
-      CloseWindow(console, p.windowSlots[2]);
-      return ListResult::Cancelled;
-    }
-    if (key == key::Enter) {
-      const DirectoryEntry& entry = entries[current];
-      p.files.FileMask = entry.Name;
-      RememberChoice(p, entry);
-      CloseWindow(console, p.windowSlots[2]);
-      if (IsDirectory(entry)) {
-        EnterDirectory(p, entry);
-        return ListResult::DirectoryEntered;
-      }
-      return ListResult::FileChosen;
-    }
-    bool rewritten = false;
-    switch (console.ReadKey()) {
-      case scan::PgUp:
-        WriteRows(console, entries, 0, std::min<size_t>(kListRows - 1, last));
-        current = 0;
-        row = 1;
-        rewritten = true;
-        break;
-      case scan::PgDn:
-        if (last >= static_cast<size_t>(kListRows)) {
-          WriteRows(console, entries, last - (kListRows - 1), last);
-          row = kListRows;
-          rewritten = true;
-        } else {
-          row = static_cast<int>(last) + 1;
-        }
-        current = last;
-        break;
-      case scan::Down:
-        if (current < last) {
-          ++current;
-          if (++row == kListRows + 1) {
-            row = kListRows;
-            shownRow = kListRows - 1;
-            SetColors(console, color::Yellow, color::LightGreen);
-            console.MoveCursor(2, 1);
-            console.DeleteLine();
-          }
-        }
-        break;
-      case scan::Up:
-        if (current > 0) {
-          --current;
-          if (--row == 0) {
-            row = 1;
-            shownRow = 2;
-            SetColors(console, color::Yellow, color::LightGreen);
-            console.MoveCursor(2, 1);
-            console.InsertLine();
-          }
-        }
-        break;
-      default: break;
-    }
-    if (!rewritten) {
-      console.MoveCursor(2, shownRow);
-      SetColors(console, color::Yellow, color::LightGreen);
-      WriteEntryLine(console, entries[shown]);
-    }
-    shown = current;
-    shownRow = row;
+    if (key == key::Esc) return list.Cancel();
+    if (key == key::Enter) return list.Choose();
+    list.HandleExtendedKey(console.ReadKey());
   }
 }
 

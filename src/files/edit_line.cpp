@@ -52,80 +52,121 @@ class ScrollingView {
   size_t first_ = 0;
 };
 
+// The line being edited and the cursor in it; one function a key.
+class LineEditor {
+ public:
+  LineEditor(Program& p, int maxLength)
+      : console_(p.console),
+        text_(p.files.FileMask),
+        insertMode_(p.files.InsertMode),
+        column_(console_.CursorColumn()),
+        row_(console_.CursorRow()),
+        width_(static_cast<size_t>(maxLength)),
+        // A text that came in longer than the field may be edited at that length.
+        capacity_(std::max<size_t>(kFileMaskLength, text_.size())),
+        reach_(std::max(width_, text_.size())),
+        scrolling_(text_.size() > width_),
+        view_(console_, column_, row_, width_) {}
+
+  void ShowText() {
+    if (scrolling_) {
+      view_.Draw(text_, 0);
+    } else {
+      console_.WriteText(text_);
+      console_.MoveCursor(column_, row_);
+    }
+  }
+
+  void HandleKey(uint8_t key) {
+    if (key == key::Backspace || key == 127) {
+      DeleteBeforeCursor();
+    } else if (key == 0) {
+      HandleExtendedKey(console_.ReadKey());
+    } else {
+      Type(static_cast<char>(key));
+    }
+    if (pos_ >= reach_) pos_ = reach_ - 1;
+    PlaceCursor();
+  }
+
+ private:
+  void HandleExtendedKey(uint8_t code) {
+    switch (code) {
+      case scan::Ins: insertMode_ = !insertMode_; break;
+      case scan::Home: pos_ = 0; break;
+      case scan::End: pos_ = text_.size(); break;
+      case scan::Left:
+        if (pos_ > 0) --pos_;
+        break;
+      case scan::Right:
+        if (pos_ < text_.size()) ++pos_;
+        break;
+      case scan::Del: DeleteAtCursor(); break;
+      default: break;
+    }
+  }
+
+  void DeleteBeforeCursor() {
+    if (pos_ == 0) return;
+    const size_t oldLength = text_.size();
+    text_.erase(pos_ - 1, 1);
+    --pos_;
+    if (!scrolling_) Rewrite(console_, column_, row_, text_, oldLength);
+  }
+
+  void DeleteAtCursor() {
+    if (pos_ >= text_.size()) return;
+    const size_t oldLength = text_.size();
+    text_.erase(pos_, 1);
+    if (!scrolling_) Rewrite(console_, column_, row_, text_, oldLength);
+  }
+
+  void Type(char c) {
+    if (pos_ == text_.size()) {
+      text_ += c;
+      if (!scrolling_) console_.WriteChar(static_cast<uint8_t>(c));
+    } else if (insertMode_) {
+      text_.insert(pos_, 1, c);
+      if (text_.size() > capacity_) text_.resize(capacity_);
+      if (!scrolling_) {
+        console_.MoveCursor(column_, row_);
+        console_.WriteText(text_);
+      }
+    } else {
+      text_[pos_] = c;
+      if (!scrolling_) console_.WriteChar(static_cast<uint8_t>(c));
+    }
+    ++pos_;
+  }
+
+  void PlaceCursor() {
+    if (scrolling_) {
+      view_.Draw(text_, pos_);
+    } else {
+      console_.MoveCursor(column_ + static_cast<int>(pos_), row_);
+    }
+  }
+
+  Console& console_;
+  std::string& text_;
+  bool& insertMode_;
+  const int column_, row_;
+  const size_t width_, capacity_, reach_;
+  const bool scrolling_;
+  ScrollingView view_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
 
 LineOutcome EditLine(Program& p, int maxLength) {
-  Console& console = p.console;
-  std::string& text = p.files.FileMask;
-  bool& insertMode = p.files.InsertMode;
-  const int startColumn = console.CursorColumn(), row = console.CursorRow();
-  const size_t width = static_cast<size_t>(maxLength);
-  // A text that came in longer than the field may be edited at that length.
-  const size_t capacity = std::max<size_t>(kFileMaskLength, text.size());
-  const size_t reach = std::max(width, text.size());
-  const bool scrolling = text.size() > width;
-  ScrollingView view(console, startColumn, row, width);
-  if (scrolling) {
-    view.Draw(text, 0);
-  } else {
-    console.WriteText(text);
-    console.MoveCursor(startColumn, row);
-  }
-  size_t pos = 0;
+  LineEditor editor(p, maxLength);
+  editor.ShowText();
   for (;;) {
-    const uint8_t key = console.ReadKey();
+    const uint8_t key = p.console.ReadKey();
     if (key == key::Enter) return LineOutcome::Entered;
     if (key == key::Esc) return LineOutcome::Cancelled;
-    if (key == key::Backspace || key == 127) {
-      if (pos > 0) {
-        const size_t oldLength = text.size();
-        text.erase(pos - 1, 1);
-        --pos;
-        if (!scrolling) Rewrite(console, startColumn, row, text, oldLength);
-      }
-    } else if (key == 0) {
-      switch (console.ReadKey()) {
-        case scan::Ins: insertMode = !insertMode; break;
-        case scan::Home: pos = 0; break;
-        case scan::End: pos = text.size(); break;
-        case scan::Left:
-          if (pos > 0) --pos;
-          break;
-        case scan::Right:
-          if (pos < text.size()) ++pos;
-          break;
-        case scan::Del:
-          if (pos < text.size()) {
-            const size_t oldLength = text.size();
-            text.erase(pos, 1);
-            if (!scrolling) Rewrite(console, startColumn, row, text, oldLength);
-          }
-          break;
-        default: break;
-      }
-    } else if (pos == text.size()) {
-      text += static_cast<char>(key);
-      if (!scrolling) console.WriteChar(key);
-      ++pos;
-    } else if (insertMode) {
-      text.insert(pos, 1, static_cast<char>(key));
-      if (text.size() > capacity) text.resize(capacity);
-      if (!scrolling) {
-        console.MoveCursor(startColumn, row);
-        console.WriteText(text);
-      }
-      ++pos;
-    } else {
-      text[pos] = static_cast<char>(key);
-      if (!scrolling) console.WriteChar(key);
-      ++pos;
-    }
-    if (pos >= reach) pos = reach - 1;
-    if (scrolling) {
-      view.Draw(text, pos);
-    } else {
-      console.MoveCursor(startColumn + static_cast<int>(pos), row);
-    }
+    editor.HandleKey(key);
   }
 }
 
