@@ -169,7 +169,7 @@ class DosServices : public ::testing::Test {
     std::vector<std::string> names;
     for (int code = dos.FindFirstEntry(pattern, attributes, search, entry); code == 0;
          code = dos.FindNextEntry(search, entry))
-      names.push_back(entry.name);
+      names.push_back(entry.Name);
     return names;
   }
   int FirstCode(const std::string& pattern) {
@@ -219,13 +219,13 @@ TEST_F(DosServices, EntriesCarryAttributesSizeAndTime) {
   DirectorySearch search;
   FoundEntry entry;
   ASSERT_EQ(dos.FindFirstEntry("f.k04", attr::AnyFile, search, entry), 0);
-  EXPECT_EQ(entry.size, 1023);
-  EXPECT_EQ(entry.attributes, attr::Archive | attr::ReadOnly);
+  EXPECT_EQ(entry.Size, 1023);
+  EXPECT_EQ(entry.Attributes, attr::Archive | attr::ReadOnly);
   struct stat st {};
   ::stat((dir / "f.k04").c_str(), &st);
-  EXPECT_EQ(entry.time, PackDosTime(st.st_mtime));
+  EXPECT_EQ(entry.Time, PackDosTime(st.st_mtime));
   ASSERT_EQ(dos.FindFirstEntry("sub", attr::AnyFile, search, entry), 0);
-  EXPECT_EQ(entry.attributes, attr::Directory);
+  EXPECT_EQ(entry.Attributes, attr::Directory);
   uint8_t a = 0;
   EXPECT_EQ(dos.GetFileAttributes("SUB", a), 0);
   EXPECT_EQ(a, attr::Directory);

@@ -462,7 +462,7 @@ TEST(SaveSafety, ADirectoryThatCannotBeListedAtTheSeam) {
   FoundEntry entry;
   // Exactly as typed: other spellings need the listing.
   EXPECT_EQ(session.p.files.dos.FindFirstEntry("prog.k04", attr::AnyFile, search, entry), dos::Ok);
-  EXPECT_EQ(entry.diskName, "prog.k04");
+  EXPECT_EQ(entry.DiskName, "prog.k04");
   EXPECT_EQ(session.p.files.dos.FindFirstEntry("none.k04", attr::AnyFile, search, entry),
             dos::NoMoreFiles);
   EXPECT_EQ(session.p.files.dos.FindFirstEntry("*.k04", attr::AnyFile, search, entry),

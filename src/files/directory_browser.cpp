@@ -353,8 +353,8 @@ void ReadDirectory(DosFileServices& dos, const std::string& searchPath, EntryLis
   FoundEntry found;
   for (int code = dos.FindFirstEntry(searchPath, kListed, search, found);
        code == dos::Ok && entries.size() < kMaxEntries; code = dos.FindNextEntry(search, found)) {
-    if (found.name == ".") continue;
-    entries.push_back({found.attributes, found.time, found.size, found.name, found.diskName});
+    if (found.Name == ".") continue;
+    entries.push_back({found.Attributes, found.Time, found.Size, found.Name, found.DiskName});
   }
 }
 

@@ -232,11 +232,11 @@ int DosFileServices::FillEntry(DirectorySearch& search, const std::string& diskN
   DiskStat st;
   if (const int error = fs_->Stat(JoinNative(search.nativeDir, diskName), st))
     return DosCodeFromErrno(error, IoDirection::Read);
-  entry.attributes = AttributesOf(st, diskName);
-  entry.time = PackDosTime(st.modified);
-  entry.size = SizeOf(st);
-  entry.name = Cp866NameFromDisk(diskName);
-  entry.diskName = diskName;
+  entry.Attributes = AttributesOf(st, diskName);
+  entry.Time = PackDosTime(st.modified);
+  entry.Size = SizeOf(st);
+  entry.Name = Cp866NameFromDisk(diskName);
+  entry.DiskName = diskName;
   return dos::Ok;
 }
 
@@ -257,7 +257,7 @@ int DosFileServices::FindNextEntry(DirectorySearch& search, FoundEntry& entry) {
     // gone meanwhile, or a dangling or looping link
     if (code == dos::FileNotFound || code == dos::PathNotFound) continue;
     if (code != dos::Ok) return code;
-    if ((entry.attributes & kSpecial & ~search.attributes) == 0) return dos::Ok;
+    if ((entry.Attributes & kSpecial & ~search.attributes) == 0) return dos::Ok;
   }
   return dos::NoMoreFiles;
 }

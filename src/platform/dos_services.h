@@ -49,11 +49,11 @@ enum class IoDirection { Read, Write };
 int DosCodeFromErrno(int error, IoDirection direction);
 
 struct FoundEntry {
-  uint8_t attributes = 0;
-  uint32_t time = 0;
-  int64_t size = 0;      // the true size: today's files pass 2 GiB
-  std::string name;      // code page 866, as shown
-  std::string diskName;  // the name on disk
+  uint8_t Attributes = 0;
+  uint32_t Time = 0;
+  int64_t Size = 0;      // the true size: today's files pass 2 GiB
+  std::string Name;      // code page 866, as shown
+  std::string DiskName;  // the name on disk
 };
 
 // A directory search in progress (FindFirstEntry / FindNextEntry).
