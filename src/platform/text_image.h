@@ -35,4 +35,23 @@ void RenderTextScreen(const TextScreen& screen, TextImage& image,
 constexpr int kSideImageWidth = kSidePanelColumns * 8;
 std::vector<uint8_t> RenderSidePanel(const SideCells& cells, bool blinkingVisible = true);
 
+// The text screen's picture with the panel's (when given) to its right, each
+// colour index mapped to a host's pixel, into out (rows of the width returned).
+template <class Pixel, class MapColor>
+int ComposeTextPicture(const TextImage& text, const std::vector<uint8_t>* side,
+                       std::vector<Pixel>& out, MapColor map) {
+  const int width = kTextImageWidth + (side ? kSideImageWidth : 0);
+  if (out.size() < static_cast<size_t>(width) * kTextImageHeight)
+    out.resize(static_cast<size_t>(width) * kTextImageHeight);
+  for (int y = 0; y < kTextImageHeight; ++y) {
+    Pixel* row = &out[static_cast<size_t>(y) * width];
+    const uint8_t* cells = &text.pixels[static_cast<size_t>(y) * kTextImageWidth];
+    for (int x = 0; x < kTextImageWidth; ++x) row[x] = map(cells[x]);
+    if (!side) continue;
+    const uint8_t* panel = &(*side)[static_cast<size_t>(y) * kSideImageWidth];
+    for (int x = 0; x < kSideImageWidth; ++x) row[kTextImageWidth + x] = map(panel[x]);
+  }
+  return width;
+}
+
 }  // namespace k1804

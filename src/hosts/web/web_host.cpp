@@ -107,18 +107,9 @@ void WebHost::Redraw() {
     if (drawnSideShown_) {
       drawnSide_ = side_->Current();
       side = RenderSidePanel(drawnSide_, drawnBlinkPhase_);
-      width += kSideImageWidth;
     }
-    const auto toCanvas = [](uint8_t color) { return kCanvasPalette[color & 15]; };
-    for (int y = 0; y < height; ++y) {
-      uint32_t* out = &rgba_[static_cast<size_t>(y) * width];
-      const uint8_t* text = &textImage_.pixels[static_cast<size_t>(y) * kTextImageWidth];
-      std::transform(text, text + kTextImageWidth, out, toCanvas);
-      if (drawnSideShown_) {
-        const uint8_t* panel = &side[static_cast<size_t>(y) * kSideImageWidth];
-        std::transform(panel, panel + kSideImageWidth, out + kTextImageWidth, toCanvas);
-      }
-    }
+    width = ComposeTextPicture(textImage_, drawnSideShown_ ? &side : nullptr, rgba_,
+                               [](uint8_t color) { return kCanvasPalette[color & 15]; });
   }
   drawnGraphics_ = graphics_;
   drawnValid_ = true;

@@ -268,21 +268,13 @@ void WindowHost::ComposeText() {
   } else {
     textImage_.pixels.fill(0);
   }
-  picture_.resize(static_cast<size_t>(pictureWidth_) * pictureHeight_);
   std::vector<uint8_t> side;
   if (drawnSideShown_) {
     drawnSide_ = side_->Current();
     side = RenderSidePanel(drawnSide_, drawnBlinkPhase_);
   }
-  for (int y = 0; y < pictureHeight_; ++y) {
-    uint32_t* out = &picture_[static_cast<size_t>(y) * pictureWidth_];
-    const uint8_t* text = &textImage_.pixels[static_cast<size_t>(y) * kTextImageWidth];
-    std::transform(text, text + kTextImageWidth, out, Rgb);
-    if (drawnSideShown_) {
-      const uint8_t* panel = &side[static_cast<size_t>(y) * kSideImageWidth];
-      std::transform(panel, panel + kSideImageWidth, out + kTextImageWidth, Rgb);
-    }
-  }
+  picture_.resize(static_cast<size_t>(pictureWidth_) * pictureHeight_);
+  ComposeTextPicture(textImage_, drawnSideShown_ ? &side : nullptr, picture_, Rgb);
 }
 
 // The window grows or shrinks with the panel, keeping its whole scale.
