@@ -8,6 +8,7 @@
 
 #include "editor/startup.h"
 #include "platform/cp866.h"
+#include "platform/screen_dump.h"
 #include "png/png_image.h"
 
 namespace k1804 {
@@ -243,39 +244,12 @@ void ScriptHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
   if (!TypeNextKey(keys)) throw ScriptExhausted{};
 }
 
-void ScriptHost::Beep(int hz, int ms) {
-  std::string sound(1, ' ');  // built piece by piece: GCC 12 at -O3 warns on " " + …
-  sound += std::to_string(hz);
-  sound += '/';
-  sound += std::to_string(ms);
-  sounds_.push_back(std::move(sound));
-}
+void ScriptHost::Beep(int hz, int ms) { sounds_.push_back(BeepRecord(hz, ms)); }
 
-void ScriptHost::Bell() { sounds_.push_back(" bell"); }
+void ScriptHost::Bell() { sounds_.push_back(kBellRecord); }
 
 std::string ScreenDump(const Program& p, const ScriptHost& host) {
-  const TextScreen& screen = p.console.screen();
-  std::string out;
-  for (const auto& row : screen.cells) {
-    for (const Cell& cell : row) AppendUtf8(out, Cp866ToUnicode(cell.character));
-    out += '\n';
-  }
-  out += '\n';
-  static const char hex[] = "0123456789ABCDEF";
-  for (const auto& row : screen.cells) {
-    for (const Cell& cell : row) {
-      out += hex[cell.attribute >> 4];
-      out += hex[cell.attribute & 15];
-    }
-    out += '\n';
-  }
-  out += "cursor " + std::to_string(screen.cursorColumn + 1) + " " +
-         std::to_string(screen.cursorRow + 1) + (screen.cursorVisible ? " on" : " off") + "\n";
-  out += "beeps";
-  for (const std::string& s : host.sounds()) out += s;
-  out += "\n";
-  out += host.graphicsMode() ? "mode graphics\n" : "mode text\n";
-  return out;
+  return ScreenDump(p.console.screen(), host.sounds(), host.graphicsMode());
 }
 
 namespace {

@@ -94,8 +94,8 @@ class ScriptHost : public Host {
   bool graphicsAvailable_ = true;
 };
 
-// The screen dump: 25 rows of text, an empty line, 25 rows of attributes, the
-// cursor, the sounds and the mode.
+// The screen dump (platform/screen_dump.h) of the program's screen and the
+// host's sounds and mode.
 std::string ScreenDump(const Program& p, const ScriptHost& host);
 
 // The PNG dump: the graphics screen when graphics is on, else the text screen.

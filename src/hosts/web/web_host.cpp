@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp866.h"
+#include "platform/screen_dump.h"
 
 namespace k1804 {
 namespace {
@@ -173,42 +173,18 @@ void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
 }
 
 void WebHost::Beep(int hz, int ms) {
-  sounds_.push_back(" " + std::to_string(hz) + "/" + std::to_string(ms));
+  sounds_.push_back(BeepRecord(hz, ms));
   k1804_page_beep(hz, ms);
 }
 
 void WebHost::Bell() {
-  sounds_.push_back(" bell");
+  sounds_.push_back(kBellRecord);
   k1804_page_beep(kBellHz, kBellMs);
 }
 
 void WebHost::EndSession(const TextScreen& finalScreen) {
   ShowText(finalScreen);
   k1804_page_ended();
-}
-
-std::string WebScreenDump(const TextScreen& screen, const WebHost& host) {
-  std::string out;
-  for (const auto& row : screen.cells) {
-    for (const Cell& cell : row) AppendUtf8(out, Cp866ToUnicode(cell.character));
-    out += '\n';
-  }
-  out += '\n';
-  static const char hex[] = "0123456789ABCDEF";
-  for (const auto& row : screen.cells) {
-    for (const Cell& cell : row) {
-      out += hex[cell.attribute >> 4];
-      out += hex[cell.attribute & 15];
-    }
-    out += '\n';
-  }
-  out += "cursor " + std::to_string(screen.cursorColumn + 1) + " " +
-         std::to_string(screen.cursorRow + 1) + (screen.cursorVisible ? " on" : " off") + "\n";
-  out += "beeps";
-  for (const std::string& s : host.sounds()) out += s;
-  out += "\n";
-  out += host.graphicsMode() ? "mode graphics\n" : "mode text\n";
-  return out;
 }
 
 }  // namespace k1804

@@ -70,8 +70,4 @@ class WebHost final : public Host {
   double lastYield_ = 0;
 };
 
-// The dump of window.k1804.dump(): the script host's screen dump, taken from
-// the screen as it stands.
-std::string WebScreenDump(const TextScreen& screen, const WebHost& host);
-
 }  // namespace k1804

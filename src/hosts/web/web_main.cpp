@@ -9,6 +9,7 @@
 #include "hosts/web/web_folder.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
+#include "platform/screen_dump.h"
 #include "program/program.h"
 
 namespace {
@@ -31,7 +32,8 @@ EMSCRIPTEN_KEEPALIVE int k1804_key(const char* key, const char* code, int modifi
 EMSCRIPTEN_KEEPALIVE const char* k1804_dump() {
   static std::string dump;
   if (!theHost || !theProgram) return "";
-  dump = k1804::WebScreenDump(theProgram->console.screen(), *theHost);
+  dump = k1804::ScreenDump(theProgram->console.screen(), theHost->sounds(),
+                           theHost->graphicsMode());
   return dump.c_str();
 }
 
