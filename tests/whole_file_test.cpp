@@ -2,11 +2,13 @@
 // and whether it came before or after the file was opened.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/whole_file.h"
 
@@ -45,6 +47,25 @@ TEST_F(WholeFileTest, FailuresGiveTheirReason) {
   const WholeFileResult noFolder = WriteWholeFile(dir_ / "no" / "f", "x");
   EXPECT_EQ(noFolder.error, ENOENT);
   EXPECT_FALSE(noFolder.opened);
+}
+
+// A device or a pipe is written into as it is; a name that is not there is
+// not created.
+TEST_F(WholeFileTest, WritingIntoAnExistingFileNeitherCreatesNorEmpties) {
+  ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  std::string read;
+  std::thread reader([&] { ReadWholeFile(dir_ / "pipe", read); });
+  EXPECT_TRUE(WriteIntoExistingFile(dir_ / "pipe", "through the pipe").ok());
+  reader.join();
+  EXPECT_EQ(read, "through the pipe");
+  const WholeFileResult missing = WriteIntoExistingFile(dir_ / "missing", "x");
+  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_FALSE(missing.opened);
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  ASSERT_TRUE(WriteWholeFile(dir_ / "f", "0123456789").ok());
+  ASSERT_TRUE(WriteIntoExistingFile(dir_ / "f", "ab").ok());
+  ASSERT_TRUE(ReadWholeFile(dir_ / "f", read).ok());
+  EXPECT_EQ(read, "ab23456789");
 }
 
 }  // namespace

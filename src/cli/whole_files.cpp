@@ -1,8 +1,6 @@
 #include "cli/whole_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,25 +11,6 @@
 #include "platform/whole_file.h"
 
 namespace k1804 {
-namespace {
-
-// Straight into a device or a pipe (-o /dev/null, a process substitution).
-int WriteIntoStream(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  std::string_view left = bytes;
-  int error = 0;
-  while (!left.empty() && !error) {
-    const ssize_t n = ::write(fd, left.data(), left.size());
-    if (n < 0 && errno != EINTR) error = errno;
-    if (n > 0) left.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::close(fd) < 0 && !error && errno != EINTR) error = errno;
-  return error;
-}
-
-}  // namespace
-
 bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& error) {
   if (path == "-") {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
@@ -58,7 +37,8 @@ bool WriteWholeOutput(const std::string& path, const std::string& bytes, std::st
   const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
                       !S_ISDIR(st.st_mode);
   FileSystem fs;
-  const int failure = stream ? WriteIntoStream(path, bytes) : ReplaceFileSafely(fs, path, bytes);
+  const int failure = stream ? WriteIntoExistingFile(path, bytes).error
+                             : ReplaceFileSafely(fs, path, bytes);
   if (failure) {
     error = "cannot write " + path + ": " + std::strerror(failure);
     return false;

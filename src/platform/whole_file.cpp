@@ -26,8 +26,10 @@ WholeFileResult ReadWholeFile(const std::filesystem::path& path, std::string& by
   return {failure, true};
 }
 
-WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+namespace {
+
+WholeFileResult OpenAndWrite(const std::filesystem::path& path, int flags, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return {errno, false};
   int failure = 0;
   while (!bytes.empty() && !failure) {
@@ -37,6 +39,16 @@ WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_vi
   }
   if (::close(fd) < 0 && !failure && errno != EINTR) failure = errno;
   return {failure, true};
+}
+
+}  // namespace
+
+WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+  return OpenAndWrite(path, O_WRONLY | O_CREAT | O_TRUNC, bytes);
+}
+
+WholeFileResult WriteIntoExistingFile(const std::filesystem::path& path, std::string_view bytes) {
+  return OpenAndWrite(path, O_WRONLY, bytes);
 }
 
 }  // namespace k1804

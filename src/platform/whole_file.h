@@ -21,6 +21,10 @@ WholeFileResult ReadWholeFile(const std::filesystem::path& path, std::string& by
 // Creates the file or empties it, then writes the bytes and closes it.
 WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes the bytes into a file that is there already, neither creating nor
+// emptying it: a device or a pipe (-o /dev/null, a process substitution).
+WholeFileResult WriteIntoExistingFile(const std::filesystem::path& path, std::string_view bytes);
+
 // SIGXFSZ ignored while it lives: a file-size limit (ulimit -f) then fails
 // the write with EFBIG, which is reported, instead of ending the program with
 // the work in it.
