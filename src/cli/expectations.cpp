@@ -4,6 +4,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "machine/machine_state.h"
 #include "platform/whole_file.h"
 
 namespace k1804 {
@@ -11,43 +12,29 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The keys of run's final line, each register, latch bit and stack slot a
+// name of its own; the path marks are not checked.
 std::vector<std::string> MakeNames() {
   std::vector<std::string> names = {"result", "cycles", "MicroCounter", "StopAddress"};
-  for (int r = 0; r < 16; ++r) names.push_back("R" + std::to_string(r));
-  for (const char* key : {"Q",
-                          "Y",
-                          "YLatch",
-                          "F",
-                          "WriteBackValue",
-                          "APort",
-                          "BPort",
-                          "OperandR",
-                          "OperandS",
-                          "A",
-                          "B",
-                          "D",
-                          "IS",
-                          "IF",
-                          "ID",
-                          "M",
-                          "C0",
-                          "BR",
-                          "CA",
-                          "CY",
-                          "OVR",
-                          "F3",
-                          "Z",
-                          "StatusLatch.Z",
-                          "StatusLatch.F3",
-                          "StatusLatch.OVR",
-                          "StatusLatch.CY",
-                          "PR0",
-                          "PR3",
-                          "PQ0",
-                          "PQ3",
-                          "StackPointer"})
-    names.push_back(key);
-  for (int s = 0; s < 5; ++s) names.push_back("AddressStack" + std::to_string(s));
+  const std::string_view latchBits[] = {"Z", "F3", "OVR", "CY"};  // the order of LatchIndex
+  for (const StateField& field : kStateFields) {
+    const std::string name(field.name);
+    switch (field.kind) {
+      case StateFieldKind::Byte: names.push_back(name); break;
+      case StateFieldKind::RegisterFile:
+        for (size_t r = 0; r < std::tuple_size_v<RegisterFileCells>; ++r)
+          names.push_back(name + std::to_string(r));
+        break;
+      case StateFieldKind::StatusLatch:
+        for (std::string_view bit : latchBits) names.push_back(name + "." + std::string(bit));
+        break;
+      case StateFieldKind::AddressStack:
+        for (size_t s = 0; s < std::tuple_size_v<AddressStackCells>; ++s)
+          names.push_back(name + std::to_string(s));
+        break;
+      case StateFieldKind::PathMarks: break;
+    }
+  }
   return names;
 }
 
