@@ -36,6 +36,9 @@ constexpr int kCursorPhaseMs = 267;
 constexpr int kBlinkPhaseMs = 2 * kCursorPhaseMs;
 }  // namespace host_timing
 
+// Character 7 on the PC: the BIOS bell's tone, for hosts that sound it themselves.
+constexpr int kBellHz = 896, kBellMs = 250;
+
 class Host {
  public:
   virtual ~Host() = default;

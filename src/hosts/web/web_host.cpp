@@ -15,8 +15,6 @@ constexpr double kLookIntervalMs = host_timing::kLookInterval.count();
 // During a run the page gets the processor back (to draw, to take keys)
 // about 60 times a second.
 constexpr double kFrameIntervalMs = host_timing::kFrameInterval.count();
-// Character 7: the BIOS bell.
-constexpr int kBellHz = 896, kBellMs = 250;
 
 // 0xRRGGBB as the canvas's R G B A bytes in one little-endian word.
 constexpr uint32_t CanvasWord(uint32_t rgb) {
@@ -54,87 +52,11 @@ WebHost::WebHost() {
   rgba_.assign(std::max(graphics, text), 0);
 }
 
-bool WebHost::CursorPhase() const {
-  return static_cast<long long>(Now() / host_timing::kCursorPhaseMs) % 2 == 0;
-}
-
-bool WebHost::BlinkPhase() const {
-  return static_cast<long long>(Now() / host_timing::kBlinkPhaseMs) % 2 == 0;
-}
-
-int WebHost::MillisecondsToNextPhase() const {
-  return host_timing::kCursorPhaseMs -
-         static_cast<int>(static_cast<long long>(Now()) % host_timing::kCursorPhaseMs) + 1;
-}
-
-bool WebHost::NeedsRedraw() const {
-  if (!drawnValid_ || graphics_ != drawnGraphics_) return true;
-  if (graphics_) return frame_ && frame_->pixels != drawnFrame_.pixels;
-  if (!screen_) return false;
-  if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
-      screen_->cursorColumn != drawnText_.cursorColumn ||
-      screen_->cursorRow != drawnText_.cursorRow)
-    return true;
-  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_))
-    return true;
-  return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
-}
+BlinkPhases WebHost::PhasesNow() const { return BlinkPhasesAt(static_cast<uint64_t>(Now())); }
 
 void WebHost::Redraw() {
-  int width = kTextImageWidth, height = kTextImageHeight;
-  if (graphics_) {
-    width = kGraphicsWidth;
-    height = kGraphicsHeight;
-    if (frame_) {
-      std::transform(frame_->pixels.begin(), frame_->pixels.end(), rgba_.begin(),
-                     [](uint8_t color) { return kCanvasPalette[color & 15]; });
-      drawnFrame_.pixels = frame_->pixels;
-    }
-  } else {
-    drawnCursorPhase_ = CursorPhase();
-    drawnBlinkPhase_ = BlinkPhase();
-    if (screen_) {
-      TextRenderOptions options;
-      options.drawCursor = drawnCursorPhase_;
-      options.blinkingVisible = drawnBlinkPhase_;
-      RenderTextScreen(*screen_, textImage_, options);
-      drawnText_ = *screen_;
-    } else {
-      textImage_.pixels.fill(0);
-    }
-    drawnSideShown_ = SideShown();
-    std::vector<uint8_t> side;
-    if (drawnSideShown_) {
-      drawnSide_ = side_->Current();
-      side = RenderSidePanel(drawnSide_, drawnBlinkPhase_);
-    }
-    width = ComposeTextPicture(textImage_, drawnSideShown_ ? &side : nullptr, rgba_,
-                               [](uint8_t color) { return kCanvasPalette[color & 15]; });
-  }
-  drawnGraphics_ = graphics_;
-  drawnValid_ = true;
-  k1804_page_present(rgba_.data(), width, height);
-}
-
-void WebHost::ShowText(const TextScreen& screen) {
-  screen_ = &screen;
-  if (!graphics_ && NeedsRedraw()) Redraw();
-}
-
-bool WebHost::EnterGraphics() {
-  graphics_ = true;
-  drawnValid_ = false;
-  return true;
-}
-
-void WebHost::ShowGraphics(const Framebuffer& frame) {
-  frame_ = &frame;
-  if (graphics_ && NeedsRedraw()) Redraw();
-}
-
-void WebHost::LeaveGraphics() {
-  graphics_ = false;
-  drawnValid_ = false;
+  const PictureSize size = ComposePicture(rgba_, kCanvasPalette);
+  k1804_page_present(rgba_.data(), size.width, size.height);
 }
 
 void WebHost::TakeKeys(KeyQueue& keys) {
@@ -165,7 +87,8 @@ void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
     if (!keys.Empty()) break;
     now = Now();
     if (!forever && now >= deadline) break;
-    int waitMs = std::min(MillisecondsToNextPhase(), host_timing::kWakeUpCapMs);
+    int waitMs = std::min(MillisecondsToNextPhase(static_cast<uint64_t>(Now())),
+                          host_timing::kWakeUpCapMs);
     if (!forever) waitMs = std::min(waitMs, static_cast<int>(deadline - now) + 1);
     k1804_page_wait(waitMs);
   }

@@ -6,62 +6,34 @@
 #include <string>
 #include <vector>
 
-#include "platform/framebuffer.h"
-#include "platform/host.h"
-#include "platform/text_image.h"
+#include "platform/picture_host.h"
 
 namespace k1804 {
 
-class WebHost final : public Host {
+class WebHost final : public PictureHost {
  public:
   WebHost();
-  void ShowText(const TextScreen& screen) override;
-  bool EnterGraphics() override;
-  void ShowGraphics(const Framebuffer& frame) override;
-  void LeaveGraphics() override;
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
   int PollInterval() const override { return host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
-  // Ctrl-F7 shows the study panel right of the text screen: 960x400.
-  void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 
   // Keys that the page delivered and the program has not taken yet.
   KeyQueue& inbox() { return inbox_; }
   // " 100/30", " bell", … in order, as the script host records them.
   const std::vector<std::string>& sounds() const { return sounds_; }
-  bool graphicsMode() const { return graphics_; }
   // How often the console polled the host (each poll stands for
   // PollInterval() cycles of an automatic run), for the benchmark.
   double polls() const { return polls_; }
 
  private:
-  bool CursorPhase() const;
-  bool BlinkPhase() const;
-  int MillisecondsToNextPhase() const;
-  bool NeedsRedraw() const;
-  void Redraw();
+  // The canvas: 640x480 with the diagrams, 640x400 with the text screen,
+  // 960x400 with the study panel beside it (Ctrl-F7).
+  void Redraw() override;
+  BlinkPhases PhasesNow() const override;
   void TakeKeys(KeyQueue& keys);
-  bool SideShown() const { return side_ && side_->toggled(); }
 
-  bool graphics_ = false;
-  const TextScreen* screen_ = nullptr;
-  const Framebuffer* frame_ = nullptr;
-
-  // What the canvas shows, to tell whether a redraw would change anything.
-  TextScreen drawnText_;
-  Framebuffer drawnFrame_;
-  bool drawnGraphics_ = false;
-  bool drawnCursorPhase_ = false;
-  bool drawnBlinkPhase_ = false;
-  bool drawnValid_ = false;
-
-  const SidePanel* side_ = nullptr;
-  SideCells drawnSide_{};
-  bool drawnSideShown_ = false;
-
-  TextImage textImage_;
   std::vector<uint32_t> rgba_;  // the canvas's pixels, R G B A bytes
   KeyQueue inbox_;
   std::vector<std::string> sounds_;

@@ -21,16 +21,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr Uint64 kCursorPhaseMs = host_timing::kCursorPhaseMs;
-constexpr Uint64 kBlinkPhaseMs = host_timing::kBlinkPhaseMs;
 constexpr int kAudioRate = 44100;
 constexpr int16_t kAmplitude = 4000;
 constexpr Uint32 kMaxQueuedAudioMs = 1000;  // beeps beyond this much waiting sound are dropped
-// Character 7: the BIOS bell.
-constexpr int kBellHz = 896, kBellMs = 250;
-
-uint32_t Rgb(uint8_t color) { return kVgaPalette[color & 15]; }
-
 int WholeScaleThatFits(int available, int size) { return size > 0 ? available / size : 0; }
 
 bool IsInvisibleDriver(const std::string& driver) {
@@ -203,84 +196,34 @@ WindowHost::~WindowHost() = default;
 
 // --- drawing ----------------------------------------------------------------
 
-bool WindowHost::CursorPhase() const {
-  return frozen_ ? frozenCursor_ : (SDL_GetTicks64() / kCursorPhaseMs) % 2 == 0;
-}
-
-bool WindowHost::BlinkPhase() const {
-  return frozen_ ? frozenBlink_ : (SDL_GetTicks64() / kBlinkPhaseMs) % 2 == 0;
+BlinkPhases WindowHost::PhasesNow() const {
+  return frozen_ ? *frozen_ : BlinkPhasesAt(SDL_GetTicks64());
 }
 
 int WindowHost::MillisecondsToNextPhase() const {
-  if (frozen_) return host_timing::kWakeUpCapMs;
-  return static_cast<int>(kCursorPhaseMs - SDL_GetTicks64() % kCursorPhaseMs) + 1;
+  return frozen_ ? host_timing::kWakeUpCapMs : k1804::MillisecondsToNextPhase(SDL_GetTicks64());
 }
 
 void WindowHost::FreezeBlink(bool cursorOn, bool blinkingOn) {
-  frozen_ = true;
-  frozenCursor_ = cursorOn;
-  frozenBlink_ = blinkingOn;
-  drawnValid_ = false;
+  frozen_ = BlinkPhases{cursorOn, blinkingOn};
+  ForgetDrawn();
 }
 
-bool WindowHost::NeedsRedraw() const {
-  if (!drawnValid_ || graphics_ != drawnGraphics_) return true;
-  if (graphics_) return frame_ && frame_->pixels != drawnFrame_.pixels;
-  if (!screen_) return false;
-  if (screen_->cells != drawnText_.cells || screen_->cursorVisible != drawnText_.cursorVisible ||
-      screen_->cursorColumn != drawnText_.cursorColumn ||
-      screen_->cursorRow != drawnText_.cursorRow)
-    return true;
-  if (SideShown() != drawnSideShown_ || (SideShown() && side_->Current() != drawnSide_))
-    return true;
-  return CursorPhase() != drawnCursorPhase_ || BlinkPhase() != drawnBlinkPhase_;
-}
-
+// The picture in 0xRRGGBB words, exactly as large as it is (empty before the
+// diagrams' first frame).
 void WindowHost::Compose() {
-  if (graphics_) {
-    pictureWidth_ = kGraphicsWidth;
-    pictureHeight_ = kGraphicsHeight;
-    picture_.resize(frame_ ? frame_->pixels.size() : 0);
-    if (frame_) {
-      std::transform(frame_->pixels.begin(), frame_->pixels.end(), picture_.begin(), Rgb);
-      drawnFrame_.pixels = frame_->pixels;
-    }
-  } else {
-    ComposeText();
-  }
-  drawnGraphics_ = graphics_;
-  drawnValid_ = true;
+  const bool blank = AwaitingFrame();
+  const PictureSize size = ComposePicture(picture_, kVgaPalette);
+  pictureWidth_ = size.width;
+  pictureHeight_ = size.height;
+  picture_.resize(blank ? 0 : static_cast<size_t>(size.width) * size.height);
   FitWindowToPicture();
-}
-
-void WindowHost::ComposeText() {
-  drawnSideShown_ = SideShown();
-  pictureWidth_ = kTextImageWidth + (drawnSideShown_ ? kSideImageWidth : 0);
-  pictureHeight_ = kTextImageHeight;
-  drawnCursorPhase_ = CursorPhase();
-  drawnBlinkPhase_ = BlinkPhase();
-  if (screen_) {
-    TextRenderOptions options;
-    options.drawCursor = drawnCursorPhase_;
-    options.blinkingVisible = drawnBlinkPhase_;
-    RenderTextScreen(*screen_, textImage_, options);
-    drawnText_ = *screen_;
-  } else {
-    textImage_.pixels.fill(0);
-  }
-  std::vector<uint8_t> side;
-  if (drawnSideShown_) {
-    drawnSide_ = side_->Current();
-    side = RenderSidePanel(drawnSide_, drawnBlinkPhase_);
-  }
-  picture_.resize(static_cast<size_t>(pictureWidth_) * pictureHeight_);
-  ComposeTextPicture(textImage_, drawnSideShown_ ? &side : nullptr, picture_, Rgb);
 }
 
 // The window grows or shrinks with the panel, keeping its whole scale.
 void WindowHost::FitWindowToPicture() {
   const int wanted = std::max(pictureWidth_, kGraphicsWidth);
-  if (graphics_ || wanted == windowPictureWidth_ || !window_) return;
+  if (graphicsMode() || wanted == windowPictureWidth_ || !window_) return;
   int width = 0, height = 0;
   SDL_GetWindowSize(window_.get(), &width, &height);
   const int scale = std::max(1, height / kGraphicsHeight);
@@ -328,27 +271,6 @@ std::vector<uint32_t> WindowHost::ReadWindow(int& width, int& height) {
   return pixels;
 }
 
-void WindowHost::ShowText(const TextScreen& screen) {
-  screen_ = &screen;
-  if (!graphics_ && NeedsRedraw()) Redraw();
-}
-
-bool WindowHost::EnterGraphics() {
-  graphics_ = true;
-  drawnValid_ = false;
-  return true;
-}
-
-void WindowHost::ShowGraphics(const Framebuffer& frame) {
-  frame_ = &frame;
-  if (graphics_ && NeedsRedraw()) Redraw();
-}
-
-void WindowHost::LeaveGraphics() {
-  graphics_ = false;
-  drawnValid_ = false;
-}
-
 // --- events and keys ----------------------------------------------------------
 
 void WindowHost::HandleEvent(const SDL_Event& event, KeyQueue& keys) {
@@ -356,7 +278,7 @@ void WindowHost::HandleEvent(const SDL_Event& event, KeyQueue& keys) {
     case SDL_QUIT: throw SessionEnded{0};  // the window was closed: end as F10 does
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw SessionEnded{0};
-      drawnValid_ = false;  // resized, exposed, restored: draw again
+      ForgetDrawn();  // resized, exposed, restored: draw again
       break;
     case SDL_KEYDOWN:
       PushSdlKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod, keys);

@@ -7,13 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hosts/window/sdl_owners.h"
-#include "platform/framebuffer.h"
-#include "platform/host.h"
-#include "platform/text_image.h"
+#include "platform/picture_host.h"
 
 namespace k1804 {
 
@@ -33,25 +32,18 @@ PictureRect FitPicture(int outputWidth, int outputHeight, int width, int height)
 // A square wave of the frequency and length, as signed 16-bit samples.
 std::vector<int16_t> SquareWave(int hz, int ms, int sampleRate, int16_t amplitude);
 
-class WindowHost final : public Host {
+class WindowHost final : public PictureHost {
  public:
   static std::unique_ptr<WindowHost> Open(std::string& whyNot);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
-  void ShowText(const TextScreen& screen) override;
-  bool EnterGraphics() override;
-  void ShowGraphics(const Framebuffer& frame) override;
-  void LeaveGraphics() override;
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
   int PollInterval() const override { return host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
-  // Ctrl-F7 shows the panel right of the text screen: the picture is then
-  // 960x400 and the window widens to keep its scale.
-  void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 
   // The picture last drawn (before scaling) as 0xRRGGBB, 640x400 in text
   // mode (960x400 with the study panel), 640x480 in graphics mode.
@@ -76,15 +68,13 @@ class WindowHost final : public Host {
   void OpenAudio();
   void HandleEvent(const SDL_Event& event, KeyQueue& keys);
   void PumpEvents(KeyQueue& keys);
-  bool CursorPhase() const;
-  bool BlinkPhase() const;
-  bool NeedsRedraw() const;
-  void Redraw();
+  void Redraw() override;
+  BlinkPhases PhasesNow() const override;
+  int MillisecondsToNextPhase() const;
   void Compose();
   void Present();
-  int MillisecondsToNextPhase() const;
-  bool SideShown() const { return side_ && side_->toggled(); }
-  void ComposeText();
+  // Ctrl-F7 shows the panel right of the text screen: the picture is then
+  // 960x400 and the window widens to keep its scale.
   void FitWindowToPicture();
 
   SdlLibrary sdl_;  // first, so that SDL_Quit comes after the rest is freed
@@ -95,28 +85,9 @@ class WindowHost final : public Host {
   int sampleRate_ = 0;
   bool ended_ = false;
 
-  bool graphics_ = false;
-  const TextScreen* screen_ = nullptr;
-  const Framebuffer* frame_ = nullptr;
-
-  // What the window shows, to tell whether a redraw would change anything.
-  TextScreen drawnText_;
-  Framebuffer drawnFrame_;
-  bool drawnGraphics_ = false;
-  bool drawnCursorPhase_ = false;
-  bool drawnBlinkPhase_ = false;
-  bool drawnValid_ = false;
-
-  bool frozen_ = false;
-  bool frozenCursor_ = true;
-  bool frozenBlink_ = true;
-
-  const SidePanel* side_ = nullptr;
-  SideCells drawnSide_{};
-  bool drawnSideShown_ = false;
+  std::optional<BlinkPhases> frozen_;        // FreezeBlink's phases
   int windowPictureWidth_ = kGraphicsWidth;  // the width the window was sized for
 
-  TextImage textImage_;
   std::vector<uint32_t> picture_;
   int pictureWidth_ = kTextImageWidth;
   int pictureHeight_ = kTextImageHeight;
