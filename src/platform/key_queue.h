@@ -1,6 +1,7 @@
 #pragma once
 // Keys waiting to be read, as the DOS keyboard delivers them: one byte for an
 // ordinary key, 0 followed by the scan code for an extended key.
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
