@@ -1,5 +1,6 @@
 #include "run/batch_run.h"
 
+#include "cli/expectations.h"
 #include "cli/run_command.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,28 @@ TEST_F(BatchRunTest, RunPastTheLastRowFinishesBackAtTheStart) {
       lines[2]["PathMarks"],
       Json::parse(R"(["MarkOperandA", "MarkOperandQ", "MarkYFromF", "MarkNextFromCounter"])"));
   EXPECT_TRUE(err.empty());
+}
+
+// What check can expect is what run's final line holds, name for name in the
+// line's order: each register, latch bit and stack slot a name of its own,
+// the path marks none.
+TEST_F(BatchRunTest, CheckNamesEveryValueOfTheFinalLineInItsOrder) {
+  ASSERT_EQ(Run({.files = {WriteRows({Row{}})}}), kBatchOk);
+  const nlohmann::json result = nlohmann::json::parse(Result().dump());
+  std::vector<std::string> names;
+  for (const auto& item : Result().items()) {
+    const std::string& key = item.key();
+    if (key == "PathMarks") continue;
+    if (item.value().is_array()) {
+      for (size_t i = 0; i < item.value().size(); ++i) names.push_back(key + std::to_string(i));
+    } else if (item.value().is_object()) {
+      for (const auto& part : item.value().items()) names.push_back(key + "." + part.key());
+    } else {
+      names.push_back(key);
+    }
+  }
+  EXPECT_EQ(ExpectationNames(), names);
+  for (const std::string& name : names) EXPECT_FALSE(ActualValue(result, name).is_null()) << name;
 }
 
 TEST_F(BatchRunTest, WithoutTraceOnlyTheResultIsPrinted) {
