@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,7 +90,7 @@ class OneFileSystem : public FileSystem {
  public:
   OneFileSystem(std::string bytes, size_t failAfter)
       : bytes_(std::move(bytes)), budget_(failAfter) {}
-  int Open(const std::string&, int flags, unsigned, int& fd) override {
+  int Open(const std::filesystem::path&, int flags, unsigned, int& fd) override {
     if ((flags & O_ACCMODE) != O_RDONLY) return EROFS;
     fd = 3;
     ++openFiles;
@@ -112,7 +113,7 @@ class OneFileSystem : public FileSystem {
     stat.size = bytes_.size();
     return 0;
   }
-  int Stat(const std::string&, DiskStat& stat) override { return FileStat(3, stat); }
+  int Stat(const std::filesystem::path&, DiskStat& stat) override { return FileStat(3, stat); }
   int openFiles = 0;
 
  private:

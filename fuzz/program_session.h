@@ -175,13 +175,13 @@ class GuardedFileSystem : public FileSystem {
  public:
   explicit GuardedFileSystem(const fs::path& inside) : inside_(inside.lexically_normal()) {}
 
-  int Open(const std::string& path, int flags, unsigned mode, int& fd) override {
+  int Open(const fs::path& path, int flags, unsigned mode, int& fd) override {
     if (!Inside(path)) return Refuse();
     const bool writes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC));
     if (writes) changed = true;
     if (Named(path, "LOCKED.K04")) return EACCES;
     if (Named(path, "GONE.K04")) return ENOENT;
-    if (writes && path.find("/FULL/") != std::string::npos) return ENOSPC;
+    if (writes && path.native().find("/FULL/") != std::string::npos) return ENOSPC;
     if (const int error = FileSystem::Open(path, flags, mode, fd)) return error;
     open_.insert(fd);
     if (Named(path, "BADDISK.K04")) badDisk_.insert(fd);
@@ -203,10 +203,10 @@ class GuardedFileSystem : public FileSystem {
     changed = true;
     return FileSystem::SetPermissions(fd, permissions);
   }
-  int Stat(const std::string& path, DiskStat& stat) override {
+  int Stat(const fs::path& path, DiskStat& stat) override {
     return Inside(path) ? FileSystem::Stat(path, stat) : Refuse();
   }
-  int LinkStat(const std::string& path, DiskStat& stat) override {
+  int LinkStat(const fs::path& path, DiskStat& stat) override {
     return Inside(path) ? FileSystem::LinkStat(path, stat) : Refuse();
   }
   int SetOwner(int fd, unsigned owner, unsigned group) override {
@@ -221,33 +221,33 @@ class GuardedFileSystem : public FileSystem {
     changed = true;
     return FileSystem::Truncate(fd, size);
   }
-  int RealPath(const std::string& path, std::string& resolved) override {
+  int RealPath(const fs::path& path, fs::path& resolved) override {
     if (!Inside(path)) return Refuse();
     if (const int error = FileSystem::RealPath(path, resolved)) return error;
     return Inside(resolved) ? 0 : Refuse();
   }
-  int Rename(const std::string& from, const std::string& to) override {
+  int Rename(const fs::path& from, const fs::path& to) override {
     if (!Inside(from) || !Inside(to)) return Refuse();
     changed = true;
     return FileSystem::Rename(from, to);
   }
-  int Unlink(const std::string& path) override {
+  int Unlink(const fs::path& path) override {
     if (!Inside(path)) return Refuse();
     changed = true;
     return FileSystem::Unlink(path);
   }
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+  int ListDirectory(const fs::path& path, std::vector<std::string>& names) override {
     return Inside(path) ? FileSystem::ListDirectory(path, names) : Refuse();
   }
-  std::string WorkingDirectory() override { return inside_.string(); }
+  fs::path WorkingDirectory() override { return inside_; }
 
   size_t openFiles() const { return open_.size(); }
   bool changed = false;  // something in the working directory may differ
   int refused = 0;       // paths outside it that the program was denied
 
  private:
-  bool Inside(const std::string& path) const {
-    const fs::path p = fs::path(path).lexically_normal();
+  bool Inside(const fs::path& path) const {
+    const fs::path p = path.lexically_normal();
     auto mine = inside_.begin();
     for (auto it = p.begin(); mine != inside_.end(); ++it, ++mine)
       if (it == p.end() || *it != *mine) return false;
@@ -257,10 +257,11 @@ class GuardedFileSystem : public FileSystem {
     ++refused;
     return EACCES;
   }
-  static bool Named(const std::string& path, std::string_view name) {
-    return path.size() >= name.size() + 1 &&
-           path.compare(path.size() - name.size(), name.size(), name) == 0 &&
-           path[path.size() - name.size() - 1] == '/';
+  static bool Named(const fs::path& path, std::string_view name) {
+    const std::string& bytes = path.native();
+    return bytes.size() >= name.size() + 1 &&
+           bytes.compare(bytes.size() - name.size(), name.size(), name) == 0 &&
+           bytes[bytes.size() - name.size() - 1] == '/';
   }
 
   fs::path inside_;
@@ -435,7 +436,7 @@ struct SessionReport {
 };
 
 struct SessionSetup {
-  std::string workDir;                // the program's working directory
+  fs::path workDir;                   // the program's working directory
   std::shared_ptr<FileSystem> files;  // what the file services run on
   bool graphics = true;
   bool keepScreen = false;
@@ -474,7 +475,7 @@ inline SessionReport RunChecked(std::vector<KeyToken> tokens, const SessionSetup
 // One fuzz input in the sandbox; the sandbox is put back afterwards.
 inline SessionReport RunCheckedSession(Sandbox& sandbox, const uint8_t* data, size_t size) {
   SessionSetup setup;
-  setup.workDir = sandbox.work().string();
+  setup.workDir = sandbox.work();
   auto files = std::make_shared<GuardedFileSystem>(sandbox.work());
   setup.files = files;
   std::vector<KeyToken> tokens = TokensFromInput(data, size, setup.graphics);

@@ -153,11 +153,40 @@ TEST(DosPaths, OsErrorsMapOntoDosCodes) {
     EXPECT_EQ(DosCodeFromErrno(c.error, c.direction), c.code) << "errno " << c.error;
 }
 
+// ---- native paths ----
+
+// The directory a path is in and its last name, as a save needs them for its
+// fresh file beside the old one; the bytes of a name pass unchanged.
+TEST(NativePaths, ParentAndBaseIgnoreSeparatorsAtTheEnd) {
+  struct Case {
+    const char* path;
+    const char* trimmed;
+    const char* parent;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"", "", ".", ""},
+      {"a", "a", ".", "a"},
+      {"a/", "a", ".", "a"},
+      {"/", "/", "/", ""},
+      {"/a", "/a", "/", "a"},
+      {"/a/b", "/a/b", "/a", "b"},
+      {"/a/b//", "/a/b", "/a", "b"},
+      {"/a/..", "/a/..", "/a", ".."},
+      {"dir/\xff\xfe.k04", "dir/\xff\xfe.k04", "dir", "\xff\xfe.k04"},  // not UTF-8
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithoutTrailingSeparators(c.path).native(), c.trimmed) << c.path;
+    EXPECT_EQ(ParentOf(c.path).native(), c.parent) << c.path;
+    EXPECT_EQ(BaseOf(c.path), c.base) << c.path;
+  }
+}
+
 // ---- the services on a real directory ----
 
 class DosServices : public ::testing::Test {
  protected:
-  void SetUp() override { dos.SetWorkingDirectory(dir.path().string()); }
+  void SetUp() override { dos.SetWorkingDirectory(dir.path()); }
   std::shared_ptr<FaultyFileSystem> Faults() {
     auto f = std::make_shared<FaultyFileSystem>();
     dos.SetFileSystem(f);
@@ -249,9 +278,13 @@ TEST_F(DosServices, NamesResolveIgnoringCaseAndAcrossBothSeparators) {
   std::string bytes;
   EXPECT_EQ(file.ReadAll(bytes), 0);
   EXPECT_EQ(bytes, "1 0 1");
-  EXPECT_EQ(dos.ResolvePath("SUB/Test.k04"), (dir / "Sub" / "TEST.K04").string());
-  EXPECT_EQ(dos.ResolvePath("sub/new.k04"), (dir / "Sub" / "new.k04").string());
-  EXPECT_EQ(dos.ResolvePath(Cp866("Папка/Файл.k04")), (dir / "Папка" / "Файл.k04").string());
+  // The bytes, not merely an equal path: "a//b" would compare equal to "a/b".
+  EXPECT_EQ(dos.ResolvePath("SUB/Test.k04").native(), (dir / "Sub" / "TEST.K04").native());
+  EXPECT_EQ(dos.ResolvePath("sub/new.k04").native(), (dir / "Sub" / "new.k04").native());
+  EXPECT_EQ(dos.ResolvePath(Cp866("Папка/Файл.k04")).native(),
+            (dir / "Папка" / "Файл.k04").native());
+  EXPECT_EQ(dos.ResolvePath("sub\\").native(), (dir / "Sub" / "").native());
+  EXPECT_EQ(dos.ResolvePath("\\").native(), "/");
 }
 
 TEST_F(DosServices, OpenForReadingCodes) {
@@ -308,7 +341,7 @@ TEST_F(DosServices, ReplaceWritesTheNewContentsAndKeepsThePermissions) {
   const auto file = dir / "p.k04";
   WriteBytes(file, "old");
   ::chmod(file.c_str(), 0640);
-  EXPECT_EQ(dos.ReplaceFileContents(file.string(), "new contents"), 0);
+  EXPECT_EQ(dos.ReplaceFileContents(file, "new contents"), 0);
   EXPECT_EQ(ReadBytes(file), "new contents");
   struct stat st {};
   ::stat(file.c_str(), &st);
@@ -319,7 +352,7 @@ TEST_F(DosServices, ReplaceWritesTheNewContentsAndKeepsThePermissions) {
 TEST_F(DosServices, ReplaceWritesThroughASymbolicLink) {
   WriteBytes(dir / "real.k04", "old");
   std::filesystem::create_symlink("real.k04", dir / "link.k04");
-  EXPECT_EQ(dos.ReplaceFileContents((dir / "link.k04").string(), "new"), 0);
+  EXPECT_EQ(dos.ReplaceFileContents(dir / "link.k04", "new"), 0);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.k04"));
   EXPECT_EQ(ReadBytes(dir / "real.k04"), "new");
 }
@@ -345,7 +378,7 @@ TEST_F(DosServices, AFailureOnTheWayLeavesTheOldFileAndNoLeftovers) {
     faults->writeError = ENOSPC;
     faults->syncError = c.syncError;
     faults->renameError = c.renameError;
-    EXPECT_NE(dos.ReplaceFileContents(file.string(), std::string(300, '1')), 0) << c.what;
+    EXPECT_NE(dos.ReplaceFileContents(file, std::string(300, '1')), 0) << c.what;
     EXPECT_EQ(ReadBytes(file), "the student's work") << c.what;
     EXPECT_EQ(DirectoryNames(dir.path()), (std::vector<std::string>{"p.k04"})) << c.what;
   }
@@ -357,7 +390,7 @@ TEST_F(DosServices, ADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   auto faults = Faults();
   faults->openError = EACCES;
   faults->openFailText = ".k1804-";  // the fresh file beside it is refused
-  EXPECT_EQ(dos.ReplaceFileContents(file.string(), "new"), 0);
+  EXPECT_EQ(dos.ReplaceFileContents(file, "new"), 0);
   EXPECT_EQ(ReadBytes(file), "new");
 }
 
@@ -374,6 +407,31 @@ TEST_F(DosServices, ShownNamesLeadToTheFileThatWasChosen) {
   ASSERT_EQ(dos.OpenForReading("?.k04", file), 0);
   file.ReadAll(bytes);
   EXPECT_EQ(bytes, "first");
+}
+
+// Names that are not UTF-8 and that show alike, in a directory named with a
+// separator at its end when remembered and without one when opened.
+TEST_F(DosServices, ShownNamesNotInUtf8LeadToTheirOwnBytes) {
+  const std::string first = "\xff\xfe.k04", second = "\xfe\xff.k04";
+  WriteBytes(dir / "Sub" / first, "first");
+  WriteBytes(dir / "Sub" / second, "second");
+  DirectorySearch search;
+  FoundEntry entry;
+  ASSERT_EQ(dos.FindFirstEntry("sub\\*.k04", 0, search, entry), 0);
+  EXPECT_EQ(entry.DiskName, second);  // listed in byte order
+  const std::string shown = entry.Name;
+  ASSERT_EQ(dos.FindNextEntry(search, entry), 0);
+  EXPECT_EQ(entry.DiskName, first);
+  ASSERT_EQ(entry.Name, shown);
+  for (const std::string& disk : {first, second}) {
+    dos.RememberShownName("sub\\", shown, disk);
+    EXPECT_EQ(dos.ResolvePath("SUB/" + shown).native(), (dir / "Sub" / disk).native());
+    ReadFile file;
+    ASSERT_EQ(dos.OpenForReading("sub/" + shown, file), 0);
+    std::string bytes;
+    file.ReadAll(bytes);
+    EXPECT_EQ(bytes, ReadBytes(dir / "Sub" / disk));
+  }
 }
 
 }  // namespace

@@ -101,8 +101,8 @@ class FaultyFileSystem : public FileSystem {
   std::string openFailText;
   size_t bytesWritten = 0;
 
-  int Open(const std::string& path, int flags, unsigned mode, int& fd) override {
-    if (openError && path.find(openFailText) != std::string::npos) return openError;
+  int Open(const fs::path& path, int flags, unsigned mode, int& fd) override {
+    if (openError && path.native().find(openFailText) != std::string::npos) return openError;
     return FileSystem::Open(path, flags, mode, fd);
   }
   int Write(int fd, const void* data, size_t size, size_t& done) override {
@@ -125,10 +125,10 @@ class FaultyFileSystem : public FileSystem {
     return error;
   }
   int Sync(int fd) override { return syncError ? syncError : FileSystem::Sync(fd); }
-  int Rename(const std::string& from, const std::string& to) override {
+  int Rename(const fs::path& from, const fs::path& to) override {
     return renameError ? renameError : FileSystem::Rename(from, to);
   }
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+  int ListDirectory(const fs::path& path, std::vector<std::string>& names) override {
     return listError ? listError : FileSystem::ListDirectory(path, names);
   }
 };
@@ -140,7 +140,7 @@ struct FilesSession {
   ScratchDir dir;
 
   FilesSession() {
-    p.files.dos.SetWorkingDirectory(dir.path().string());
+    p.files.dos.SetWorkingDirectory(dir.path());
     SetColors(p.console, color::White, p.editor.ScreenBackground);
   }
 

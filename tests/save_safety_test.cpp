@@ -174,7 +174,7 @@ TEST(SaveSafety, AFullDiskLeavesTheOldContentsOnEveryPath) {
       const std::vector<std::string> names = Names(dir.path());
       const FileFacts before = Facts(file);
       DosFileServices dos(disk);
-      EXPECT_EQ(dos.ReplaceFileContents(file.string(), fresh), dos::WriteFault);
+      EXPECT_EQ(dos.ReplaceFileContents(file, fresh), dos::WriteFault);
       EXPECT_EQ(ReadBytes(file), old);
       EXPECT_EQ(Names(dir.path()), names);  // no temporary file left
       EXPECT_EQ(Facts(file).links, before.links);
@@ -193,7 +193,7 @@ TEST(SaveSafety, EveryPathWritesTheWholeNewContents) {
     const std::vector<std::string> names = Names(dir.path());
     const FileFacts before = Facts(file);
     DosFileServices dos(disk);
-    EXPECT_EQ(dos.ReplaceFileContents(file.string(), "1\r\n0\r\n"), dos::Ok);
+    EXPECT_EQ(dos.ReplaceFileContents(file, "1\r\n0\r\n"), dos::Ok);
     EXPECT_EQ(ReadBytes(file), "1\r\n0\r\n");
     EXPECT_EQ(Names(dir.path()), names);
     EXPECT_EQ(Facts(file).links, before.links);
@@ -212,7 +212,7 @@ TEST(SaveSafety, RightsThatCannotBeCopiedKeepTheOldFile) {
   auto disk = std::make_shared<FullDisk>();
   disk->permissionsError = EPERM;
   DosFileServices dos(disk);
-  EXPECT_EQ(dos.ReplaceFileContents(file.string(), "1\r\n"), dos::Ok);
+  EXPECT_EQ(dos.ReplaceFileContents(file, "1\r\n"), dos::Ok);
   EXPECT_EQ(ReadBytes(file), "1\r\n");
   const FileFacts after = Facts(file);
   EXPECT_EQ(after.inode, before.inode);  // written in place, not renamed over
@@ -321,21 +321,21 @@ TEST_P(RealFullDisk, ASaveFailsWithTheOldFileWholeOrSucceedsWhole) {
     }
   };
   const bool blocksOfOneKib = disk.kind() == SmallDisk::Kind::Ext2;
-  check(plain, ReplaceFileSafely(system, plain.string(), fresh), true);
-  check(linked, ReplaceFileSafely(system, linked.string(), fresh), blocksOfOneKib);
+  check(plain, ReplaceFileSafely(system, plain, fresh), true);
+  check(linked, ReplaceFileSafely(system, linked, fresh), blocksOfOneKib);
   EXPECT_EQ(Facts(linked).links, 2u);
   EXPECT_EQ(Names(disk.root()), names);
   if (::geteuid() == 0) {
     // As a user who may rewrite the file but add nothing beside it.
     const int error = AsNobody(
-        [&] { return ReplaceFileSafely(system, (shared / "work.k04").string(), fresh); });
+        [&] { return ReplaceFileSafely(system, shared / "work.k04", fresh); });
     check(shared / "work.k04", error, blocksOfOneKib);
     EXPECT_EQ(Names(shared), std::vector<std::string>{"work.k04"});
   }
 
   // F2 through the program: the message, the memory kept.
   FilesSession session;
-  session.p.files.dos.SetWorkingDirectory(disk.root().string());
+  session.p.files.dos.SetWorkingDirectory(disk.root());
   FillMemory(session.p);
   session.p.files.FileUnnamed = false;
   session.p.files.CurrentFileName = "plain.k04";
@@ -376,7 +376,7 @@ TEST(SaveSafety, OwnerGroupAndLinksAreKept) {
   WriteBytes(student, "old");
   Chown(student, kNobody, kNogroup);
   ::chmod(student.c_str(), 0640);
-  ASSERT_EQ(ReplaceFileSafely(system, student.string(), "new"), 0);
+  ASSERT_EQ(ReplaceFileSafely(system, student, "new"), 0);
   FileFacts after = Facts(student);
   EXPECT_EQ(after.owner, kNobody);
   EXPECT_EQ(after.group, kNogroup);
@@ -388,7 +388,7 @@ TEST(SaveSafety, OwnerGroupAndLinksAreKept) {
   WriteBytes(linked, "old");
   fs::create_hard_link(linked, dir / "second.k04");
   const FileFacts before = Facts(linked);
-  ASSERT_EQ(ReplaceFileSafely(system, linked.string(), "new"), 0);
+  ASSERT_EQ(ReplaceFileSafely(system, linked, "new"), 0);
   after = Facts(linked);
   EXPECT_EQ(after.inode, before.inode);
   EXPECT_EQ(after.links, 2u);
@@ -401,7 +401,7 @@ TEST(SaveSafety, OwnerGroupAndLinksAreKept) {
   WriteBytes(roots, "old");
   ::chmod(roots.c_str(), 0666);
   const FileFacts rootsBefore = Facts(roots);
-  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, roots.string(), "new"); }), 0);
+  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, roots, "new"); }), 0);
   after = Facts(roots);
   EXPECT_EQ(after.owner, 0u);
   EXPECT_EQ(after.group, rootsBefore.group);
@@ -420,7 +420,7 @@ TEST(SaveSafety, RightsTheSaverLacksRefuseTheSaveAndKeepTheFile) {
   const fs::path locked = dir / "locked.k04";
   WriteBytes(locked, "old");
   ::chmod(locked.c_str(), 0644);  // root's, readable only
-  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, locked.string(), "new"); }), EACCES);
+  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, locked, "new"); }), EACCES);
   EXPECT_EQ(ReadBytes(locked), "old");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"locked.k04"});
   // The same through asm -o, with its reason.
@@ -444,7 +444,7 @@ TEST(SaveSafety, ADirectoryThatCannotBeListedOpensANameAsTyped) {
   ::chmod(hidden.c_str(), 0311);
   const int loaded = AsNobody([&] {
     FilesSession session;
-    session.p.files.dos.SetWorkingDirectory(dir.path().string());
+    session.p.files.dos.SetWorkingDirectory(dir.path());
     if (!session.Run(Typed("hidden/prog"), OpenFileDialog)) return 10;
     for (size_t i = 0; i < session.host.shown.size(); ++i)
       if (!ErrorBefore(session.host, i).empty()) return 11;
@@ -481,7 +481,7 @@ TEST(SaveSafety, AFileSizeLimitFailsTheSaveAndKeepsTheProgram) {
     const rlimit limit{100, 100};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 20;
     FilesSession session;
-    session.p.files.dos.SetWorkingDirectory(dir.path().string());
+    session.p.files.dos.SetWorkingDirectory(dir.path());
     FillMemory(session.p);
     const std::string fresh = Saved(session.p);
     session.p.files.FileUnnamed = false;
@@ -505,7 +505,7 @@ TEST(SaveSafety, NamesUpToTheLongestSaveBack) {
     SCOPED_TRACE(name.size());
     const fs::path file = dir / name;
     WriteBytes(file, "old");
-    EXPECT_EQ(dos.ReplaceFileContents(file.string(), "new"), dos::Ok);
+    EXPECT_EQ(dos.ReplaceFileContents(file, "new"), dos::Ok);
     EXPECT_EQ(ReadBytes(file), "new");
     fs::remove(file);
   }
@@ -527,7 +527,7 @@ TEST(SaveSafety, SaveAsOntoALoopOfLinksIsAPathNotFound) {
 // is written into "/" or anywhere else.
 TEST(SaveSafety, ADeletedWorkingDirectoryIsAPathNotFound) {
   class NoWorkingDirectory : public FaultyFileSystem {
-    std::string WorkingDirectory() override { return {}; }
+    fs::path WorkingDirectory() override { return {}; }
   };
   FilesSession session;
   session.p.files.dos = DosFileServices(std::make_shared<NoWorkingDirectory>());

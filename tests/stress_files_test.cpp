@@ -200,9 +200,10 @@ TEST_F(StressFiles, DirectoriesBeyondTheLongestPathAreNotListed) {
 class DenyingFileSystem : public FileSystem {
  public:
   explicit DenyingFileSystem(std::string name) : name_(std::move(name)) {}
-  int Open(const std::string& path, int flags, unsigned mode, int& fd) override {
-    if (path.size() >= name_.size() &&
-        path.compare(path.size() - name_.size(), name_.size(), name_) == 0)
+  int Open(const fs::path& path, int flags, unsigned mode, int& fd) override {
+    const std::string& bytes = path.native();
+    if (bytes.size() >= name_.size() &&
+        bytes.compare(bytes.size() - name_.size(), name_.size(), name_) == 0)
       return EACCES;
     return FileSystem::Open(path, flags, mode, fd);
   }

@@ -81,7 +81,7 @@ inline std::string K04(std::string_view fields) {
 inline SessionReport Session(std::string_view keys, std::shared_ptr<FileSystem> files = nullptr,
                              std::function<void(fuzzing::CheckingHost&)> prepare = {}) {
   SessionSetup setup;
-  setup.workDir = fs::current_path().string();
+  setup.workDir = fs::current_path();
   setup.files = std::move(files);
   setup.keepScreen = true;
   setup.prepare = std::move(prepare);

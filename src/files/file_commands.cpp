@@ -56,7 +56,8 @@ PathParts TakeChosenFile(FileState& f) {
   return SplitPath(f.SearchPath);
 }
 
-void BecomeCurrentFile(FileState& f, const PathParts& parts, const std::string& nativePath) {
+void BecomeCurrentFile(FileState& f, const PathParts& parts,
+                       const std::filesystem::path& nativePath) {
   f.CurrentFileDir = parts.dir;
   f.CurrentFileName = parts.name + parts.ext;
   f.CurrentFileDiskPath = nativePath;
@@ -172,7 +173,7 @@ void SaveAsDialog(Program& p) {
     return;
   }
   f.FileMask = nextMask;
-  const std::string nativePath = f.dos.ResolvePath(f.SearchPath);
+  const std::filesystem::path nativePath = f.dos.ResolvePath(f.SearchPath);
   if (!WriteMicroprogramFileAt(p, nativePath)) return;
   BecomeCurrentFile(f, parts, nativePath);
   f.FileUnnamed = false;
@@ -207,7 +208,7 @@ void OpenFileDialog(Program& p) {
     parts = TakeChosenFile(f);
   }
   f.FileMask = ShortenDirForMask(parts.dir) + kDefaultMask;
-  const std::string nativePath = f.dos.ResolvePath(f.SearchPath);
+  const std::filesystem::path nativePath = f.dos.ResolvePath(f.SearchPath);
   ReadFile file;
   if (const int code = f.dos.OpenForReading(f.SearchPath, file); code != dos::Ok) {
     // Passed the checks yet cannot be read (a directory of that name, a
@@ -236,7 +237,7 @@ void OpenFileAtStart(Program& p, const std::string& diskPath) {
   f.SearchPath = programPath;
   if (!CheckFileSpec(p, f.SearchPath, parts.name, parts.ext, false)) return;
   f.FileMask = ShortenDirForMask(parts.dir) + kDefaultMask;
-  const std::string nativePath = f.dos.ResolvePath(f.SearchPath);
+  const std::filesystem::path nativePath = f.dos.ResolvePath(f.SearchPath);
   ReadFile file;
   if (const int code = f.dos.OpenForReading(f.SearchPath, file); code != dos::Ok) {
     ReportIoError(p, OpenCodeKind(code));

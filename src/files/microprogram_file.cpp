@@ -38,7 +38,7 @@ bool WriteMicroprogramFile(Program& p, std::string_view path) {
   return WriteMicroprogramFileAt(p, p.files.dos.ResolvePath(path));
 }
 
-bool WriteMicroprogramFileAt(Program& p, const std::string& nativePath) {
+bool WriteMicroprogramFileAt(Program& p, const std::filesystem::path& nativePath) {
   const std::string bytes = FormatK04(p.store.ControlStore, p.store.LastUsedAddress);
   if (p.files.dos.ReplaceFileContents(nativePath, bytes) != dos::Ok) {
     // A path that leads nowhere (a loop of links, no working directory) is
@@ -67,7 +67,7 @@ void LoadMicroprogramFile(Program& p, ReadFile& file) {
                                   : (count + kCellsPerWord - 1) / kCellsPerWord;
   for (size_t a = 0; a < addresses; ++a)
     StoreAddress(p, static_cast<int>(a), parsed.numbers, count);
-  file.Close();
+  file.Close();  // read only: a failed close loses nothing
 
   p.editor.CursorAddress = 0;
   p.store.EditRow = p.store.ControlStore[0];

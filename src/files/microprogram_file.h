@@ -1,6 +1,6 @@
 #pragma once
 // Moving ControlStore to and from a k04 file.
-#include <string>
+#include <filesystem>
 #include <string_view>
 
 #include "program/program.h"
@@ -11,7 +11,7 @@ namespace k1804 {
 // true). The old file is replaced only once the new one is wholly on disk.
 // false: the failure has been reported as CriticalError.
 bool WriteMicroprogramFile(Program& p, std::string_view path);
-bool WriteMicroprogramFileAt(Program& p, const std::string& nativePath);
+bool WriteMicroprogramFileAt(Program& p, const std::filesystem::path& nativePath);
 
 // Loads a file that Open has opened: a full reset, then the addresses read,
 // marked and drawn. Reports its own failures; after one, the addresses read

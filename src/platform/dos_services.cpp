@@ -9,6 +9,8 @@
 
 namespace k1804 {
 
+namespace fs = std::filesystem;
+
 int DosCodeFromErrno(int error, IoDirection direction) {
   switch (error) {
     case 0: return dos::Ok;
@@ -119,7 +121,7 @@ int64_t SizeOf(const DiskStat& s) {
 
 DosFileServices::DosFileServices() : fs_(std::make_shared<FileSystem>()) {}
 
-std::string DosFileServices::WorkingDirectory() {
+fs::path DosFileServices::WorkingDirectory() {
   return workingDir_.empty() ? fs_->WorkingDirectory() : workingDir_;
 }
 
@@ -127,7 +129,7 @@ std::string DosFileServices::ExpandPath(std::string_view path) {
   std::vector<std::string> parts;
   const bool absolute = !path.empty() && IsPathSeparator(path[0]);
   if (!absolute) {
-    const std::string base = Cp866NameFromDisk(WorkingDirectory());
+    const std::string base = Cp866NameFromDisk(WorkingDirectory().native());
     for (std::string_view part : PathComponents(base)) parts.emplace_back(part);
   }
   for (std::string_view part : PathComponents(path)) {
@@ -147,12 +149,12 @@ std::string DosFileServices::ExpandPath(std::string_view path) {
   return out;
 }
 
-std::string DosFileServices::ResolveComponent(const std::string& nativeDir, std::string_view part) {
+std::string DosFileServices::ResolveComponent(const fs::path& nativeDir, std::string_view part) {
   const std::string exact = DiskNameFromCp866(part);
   DiskStat st;
-  if (fs_->Stat(JoinNative(nativeDir, exact), st) == 0) return exact;
-  const auto shown = shownNames_.find(nativeDir + '\0' + std::string(part));
-  if (shown != shownNames_.end() && fs_->Stat(JoinNative(nativeDir, shown->second), st) == 0)
+  if (fs_->Stat(nativeDir / exact, st) == 0) return exact;
+  const auto shown = shownNames_.find({nativeDir, std::string(part)});
+  if (shown != shownNames_.end() && fs_->Stat(nativeDir / shown->second, st) == 0)
     return shown->second;
   std::vector<std::string> names;
   if (fs_->ListDirectory(nativeDir, names) != 0) return exact;
@@ -166,31 +168,33 @@ bool DosFileServices::NeedsMissingWorkingDirectory(std::string_view path) {
   return (path.empty() || !IsPathSeparator(path[0])) && WorkingDirectory().empty();
 }
 
-std::string DosFileServices::ResolvePath(std::string_view path) {
+fs::path DosFileServices::ResolvePath(std::string_view path) {
   // Without a working directory a relative path leads nowhere: empty, which
   // no operation takes, so that nothing is written anywhere else instead.
   if (NeedsMissingWorkingDirectory(path)) return {};
   const bool absolute = !path.empty() && IsPathSeparator(path[0]);
-  std::string native = absolute ? std::string("/") : WorkingDirectory();
+  fs::path native = absolute ? fs::path("/") : WorkingDirectory();
   for (std::string_view part : PathComponents(path)) {
     if (part == "." || part == "..") {
-      native = JoinNative(native, part);
+      native /= part;
     } else {
-      native = JoinNative(native, ResolveComponent(native, part));
+      native /= ResolveComponent(native, part);
     }
   }
-  if (!path.empty() && IsPathSeparator(path.back()) && native.back() != '/') native += '/';
+  if (!path.empty() && IsPathSeparator(path.back())) native /= "";  // "/" at the end, once
   return native;
+}
+
+fs::path DosFileServices::DirectoryOf(std::string_view dir) {
+  return WithoutTrailingSeparators(dir.empty() ? WorkingDirectory() : ResolvePath(dir));
 }
 
 void DosFileServices::RememberShownName(std::string_view dir, std::string_view shown,
                                         std::string diskName) {
-  std::string nativeDir = dir.empty() ? WorkingDirectory() : ResolvePath(dir);
-  while (nativeDir.size() > 1 && nativeDir.back() == '/') nativeDir.pop_back();
-  shownNames_[nativeDir + '\0' + std::string(shown)] = std::move(diskName);
+  shownNames_[{DirectoryOf(dir), std::string(shown)}] = std::move(diskName);
 }
 
-int DosFileServices::CodeFor(int error, IoDirection direction, const std::string& nativePath) {
+int DosFileServices::CodeFor(int error, IoDirection direction, const fs::path& nativePath) {
   if (error != ENOENT) return DosCodeFromErrno(error, direction);
   DiskStat st;
   const bool dirExists = fs_->Stat(ParentOf(nativePath), st) == 0 &&
@@ -200,7 +204,7 @@ int DosFileServices::CodeFor(int error, IoDirection direction, const std::string
 
 int DosFileServices::GetFileAttributes(std::string_view path, uint8_t& attributes) {
   if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
-  const std::string native = ResolvePath(path);
+  const fs::path native = ResolvePath(path);
   DiskStat st;
   if (const int error = fs_->Stat(native, st)) return CodeFor(error, IoDirection::Read, native);
   attributes = AttributesOf(st, BaseOf(native));
@@ -212,8 +216,7 @@ int DosFileServices::FindFirstEntry(std::string_view pattern, uint8_t attributes
   const PathParts parts = SplitPath(pattern);
   search = DirectorySearch{};
   if (NeedsMissingWorkingDirectory(parts.dir)) return dos::PathNotFound;
-  search.nativeDir = parts.dir.empty() ? WorkingDirectory() : ResolvePath(parts.dir);
-  while (search.nativeDir.size() > 1 && search.nativeDir.back() == '/') search.nativeDir.pop_back();
+  search.nativeDir = DirectoryOf(parts.dir);
   search.namePattern = parts.name + parts.ext;
   search.attributes = attributes;
   if (const int error = fs_->ListDirectory(search.nativeDir, search.names)) {
@@ -230,7 +233,7 @@ int DosFileServices::FindFirstEntry(std::string_view pattern, uint8_t attributes
 int DosFileServices::FillEntry(DirectorySearch& search, const std::string& diskName,
                                FoundEntry& entry) {
   DiskStat st;
-  if (const int error = fs_->Stat(JoinNative(search.nativeDir, diskName), st))
+  if (const int error = fs_->Stat(search.nativeDir / diskName, st))
     return DosCodeFromErrno(error, IoDirection::Read);
   entry.Attributes = AttributesOf(st, diskName);
   entry.Time = PackDosTime(st.modified);
@@ -262,14 +265,14 @@ int DosFileServices::FindNextEntry(DirectorySearch& search, FoundEntry& entry) {
   return dos::NoMoreFiles;
 }
 
-bool DosFileServices::IsSpecialFile(const std::string& nativePath) {
+bool DosFileServices::IsSpecialFile(const fs::path& nativePath) {
   DiskStat st;
   return fs_->Stat(nativePath, st) == 0 && st.type == DiskStat::Type::Other;
 }
 
 int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
   if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
-  const std::string native = ResolvePath(path);
+  const fs::path native = ResolvePath(path);
   // A pipe, a socket or a device, also behind a link, is no microprogram:
   // refused alike whichever way it is opened, before opening it can block,
   // fail in its own way or succeed.
@@ -280,7 +283,7 @@ int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
   DiskStat st;
   // A directory, a pipe or a device (/dev/zero never ends) is no microprogram.
   if (fs_->FileStat(fd, st) == 0 && st.type != DiskStat::Type::Regular) {
-    fs_->Close(fd);
+    fs_->Close(fd);  // opened for reading only: a failed close loses nothing
     return dos::AccessDenied;
   }
   file = ReadFile{};
@@ -291,7 +294,7 @@ int DosFileServices::OpenForReading(std::string_view path, ReadFile& file) {
 
 int DosFileServices::CreateForWriting(std::string_view path) {
   if (NeedsMissingWorkingDirectory(path)) return dos::PathNotFound;
-  const std::string native = ResolvePath(path);
+  const fs::path native = ResolvePath(path);
   if (IsSpecialFile(native)) return dos::AccessDenied;  // as for reading
   int fd = -1;
   if (const int error = fs_->Open(native, O_WRONLY | O_CREAT, 0666, fd))
@@ -299,8 +302,8 @@ int DosFileServices::CreateForWriting(std::string_view path) {
   return DosCodeFromErrno(fs_->Close(fd), IoDirection::Write);
 }
 
-int DosFileServices::ReplaceFileContents(const std::string& nativePath, std::string_view bytes) {
-  if (nativePath.empty() || nativePath[0] != '/') return dos::PathNotFound;  // no working directory
+int DosFileServices::ReplaceFileContents(const fs::path& nativePath, std::string_view bytes) {
+  if (!nativePath.is_absolute()) return dos::PathNotFound;  // no working directory
   DiskStat old;
   // Never write over a device or a pipe.
   if (fs_->Stat(nativePath, old) == 0 && old.type == DiskStat::Type::Other)
@@ -308,7 +311,7 @@ int DosFileServices::ReplaceFileContents(const std::string& nativePath, std::str
   return CodeFor(ReplaceFileSafely(*fs_, nativePath, bytes), IoDirection::Write, nativePath);
 }
 
-bool DosFileServices::LeadsNowhere(const std::string& nativePath) {
+bool DosFileServices::LeadsNowhere(const fs::path& nativePath) {
   DiskStat st;
   return nativePath.empty() || fs_->Stat(nativePath, st) == ELOOP;
 }

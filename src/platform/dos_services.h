@@ -4,10 +4,12 @@
 // (dos_path.h); on disk they are UTF-8. Every operation reports a DOS result
 // code: 0 for success, else one of dos::.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_path.h"
@@ -58,7 +60,7 @@ struct FoundEntry {
 
 // A directory search in progress (FindFirstEntry / FindNextEntry).
 struct DirectorySearch {
-  std::string nativeDir;
+  std::filesystem::path nativeDir;
   std::string namePattern;  // code page 866
   uint8_t attributes = 0;
   std::vector<std::string> names;  // disk names still to look at
@@ -92,8 +94,8 @@ class DosFileServices {
   FileSystem& fileSystem() { return *fs_; }
   void SetFileSystem(std::shared_ptr<FileSystem> fs) { fs_ = std::move(fs); }
   // Relative paths start here; empty: the process's working directory.
-  void SetWorkingDirectory(std::string nativeDir) { workingDir_ = std::move(nativeDir); }
-  std::string WorkingDirectory();
+  void SetWorkingDirectory(std::filesystem::path nativeDir) { workingDir_ = std::move(nativeDir); }
+  std::filesystem::path WorkingDirectory();
 
   // The absolute form of path with "." and ".." taken out.
   std::string ExpandPath(std::string_view path);
@@ -108,32 +110,37 @@ class DosFileServices {
   // Writes bytes as the whole new contents of the file at the native path
   // (ReplaceFileSafely). A device or a pipe is refused; a loop of links, or a
   // path whose directory is missing, gives PathNotFound.
-  int ReplaceFileContents(const std::string& nativePath, std::string_view bytes);
+  int ReplaceFileContents(const std::filesystem::path& nativePath, std::string_view bytes);
   // A native path that no file can be at: a loop of links, or what a
   // relative path resolves to without a working directory (empty).
-  bool LeadsNowhere(const std::string& nativePath);
+  bool LeadsNowhere(const std::filesystem::path& nativePath);
 
   // The file on disk that a program path names: each part found as written,
   // else as a name chosen in a listing, else ignoring case; parts that do not
   // exist are kept as written.
-  std::string ResolvePath(std::string_view path);
+  std::filesystem::path ResolvePath(std::string_view path);
   // A listed name that the code page cannot show: remember which disk name
   // the shown name stood for in that directory (given as a program path).
   void RememberShownName(std::string_view dir, std::string_view shown, std::string diskName);
 
  private:
-  std::string ResolveComponent(const std::string& nativeDir, std::string_view part);
+  // The disk name of one part of a program path in that directory.
+  std::string ResolveComponent(const std::filesystem::path& nativeDir, std::string_view part);
+  // The directory a program path names, without separators at its end; the
+  // working directory for an empty one.
+  std::filesystem::path DirectoryOf(std::string_view dir);
   // A pipe, a socket or a device, whether named directly or through a link.
-  bool IsSpecialFile(const std::string& nativePath);
-  int CodeFor(int error, IoDirection direction, const std::string& nativePath);
+  bool IsSpecialFile(const std::filesystem::path& nativePath);
+  int CodeFor(int error, IoDirection direction, const std::filesystem::path& nativePath);
   int FillEntry(DirectorySearch& search, const std::string& diskName, FoundEntry& entry);
   int FindTypedEntry(DirectorySearch& search, FoundEntry& entry, int listError);
   // A relative path while the working directory is gone.
   bool NeedsMissingWorkingDirectory(std::string_view path);
 
   std::shared_ptr<FileSystem> fs_;
-  std::string workingDir_;
-  std::map<std::string, std::string> shownNames_;  // nativeDir + '\0' + shown -> disk name
+  std::filesystem::path workingDir_;
+  // (native directory, shown name) -> disk name
+  std::map<std::pair<std::filesystem::path, std::string>, std::string> shownNames_;
 };
 
 }  // namespace k1804

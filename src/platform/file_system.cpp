@@ -16,26 +16,19 @@
 
 namespace k1804 {
 
-std::string JoinNative(const std::string& dir, std::string_view name) {
-  std::string out = dir;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
+std::filesystem::path WithoutTrailingSeparators(std::filesystem::path nativePath) {
+  while (!nativePath.has_filename() && nativePath.has_relative_path())
+    nativePath = nativePath.parent_path();
+  return nativePath;
 }
 
-std::string ParentOf(const std::string& nativePath) {
-  std::string p = nativePath;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : p.substr(0, slash);
+std::filesystem::path ParentOf(const std::filesystem::path& nativePath) {
+  std::filesystem::path parent = WithoutTrailingSeparators(nativePath).parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-std::string BaseOf(const std::string& nativePath) {
-  std::string p = nativePath;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t slash = p.rfind('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
+std::string BaseOf(const std::filesystem::path& nativePath) {
+  return WithoutTrailingSeparators(nativePath).filename().native();
 }
 
 namespace {
@@ -59,7 +52,7 @@ DiskStat FromStat(const struct stat& st) {
 
 }  // namespace
 
-int FileSystem::Open(const std::string& path, int flags, unsigned mode, int& fd) {
+int FileSystem::Open(const std::filesystem::path& path, int flags, unsigned mode, int& fd) {
   // O_NONBLOCK: a pipe or a device under a k04 name must not hang the open
   // (it changes nothing for plain files).
   do {
@@ -101,14 +94,14 @@ int FileSystem::SetPermissions(int fd, unsigned permissions) {
   return ::fchmod(fd, static_cast<mode_t>(permissions)) < 0 ? errno : 0;
 }
 
-int FileSystem::Stat(const std::string& path, DiskStat& stat) {
+int FileSystem::Stat(const std::filesystem::path& path, DiskStat& stat) {
   struct stat st {};
   if (::stat(path.c_str(), &st) < 0) return errno;
   stat = FromStat(st);
   return 0;
 }
 
-int FileSystem::LinkStat(const std::string& path, DiskStat& stat) {
+int FileSystem::LinkStat(const std::filesystem::path& path, DiskStat& stat) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) < 0) return errno;
   stat = FromStat(st);
@@ -132,7 +125,7 @@ int FileSystem::Truncate(int fd, uint64_t size) {
   return ::ftruncate(fd, static_cast<off_t>(size)) < 0 ? errno : 0;
 }
 
-int FileSystem::RealPath(const std::string& path, std::string& resolved) {
+int FileSystem::RealPath(const std::filesystem::path& path, std::filesystem::path& resolved) {
   char* r = ::realpath(path.c_str(), nullptr);
   if (!r) return errno;
   resolved = r;
@@ -140,13 +133,15 @@ int FileSystem::RealPath(const std::string& path, std::string& resolved) {
   return 0;
 }
 
-int FileSystem::Rename(const std::string& from, const std::string& to) {
+int FileSystem::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
 }
 
-int FileSystem::Unlink(const std::string& path) { return ::unlink(path.c_str()) < 0 ? errno : 0; }
+int FileSystem::Unlink(const std::filesystem::path& path) {
+  return ::unlink(path.c_str()) < 0 ? errno : 0;
+}
 
-int FileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+int FileSystem::ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names) {
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return errno;
   names.clear();
@@ -161,10 +156,10 @@ int FileSystem::ListDirectory(const std::string& path, std::vector<std::string>&
   return error;
 }
 
-std::string FileSystem::WorkingDirectory() {
+std::filesystem::path FileSystem::WorkingDirectory() {
   std::error_code ec;
-  const auto cwd = std::filesystem::current_path(ec);
-  return ec ? std::string() : cwd.string();
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? std::filesystem::path() : cwd;
 }
 
 // ---- replacing a file's contents safely ----
@@ -215,21 +210,23 @@ int WriteInPlace(FileSystem& fs, int fd, uint64_t oldSize, std::string_view byte
   return error;
 }
 
-void SyncDirectory(FileSystem& fs, const std::string& dir) {
+// Makes the rename last through a crash where the directory can be synced;
+// the new contents are in place already, so a failure here changes nothing.
+void SyncDirectory(FileSystem& fs, const std::filesystem::path& dir) {
   int fd = -1;
   if (fs.Open(dir, O_RDONLY | O_DIRECTORY, 0, fd) == 0) {
     fs.Sync(fd);
-    fs.Close(fd);
+    fs.Close(fd);  // read only: a failed close loses nothing
   }
 }
 
 // The file a path leads to, with a dangling link's target created as a
 // redirection would: existed tells whether there was a file before.
-int FindTarget(FileSystem& fs, const std::string& path, std::string& target, DiskStat& old,
-               bool& existed) {
+int FindTarget(FileSystem& fs, const std::filesystem::path& path, std::filesystem::path& target,
+               DiskStat& old, bool& existed) {
   target = path;
   existed = false;
-  if (path.back() == '/') {
+  if (!path.has_filename()) {
     const int error = fs.Stat(path, old);
     return error ? error : EISDIR;  // "x/" names a directory or nothing
   }
@@ -238,7 +235,7 @@ int FindTarget(FileSystem& fs, const std::string& path, std::string& target, Dis
   if (error == ENOENT && fs.LinkStat(path, link) == 0 && link.type == DiskStat::Type::Link) {
     int fd = -1;
     if (const int createError = fs.Open(path, O_WRONLY | O_CREAT, 0666, fd)) return createError;
-    fs.Close(fd);
+    fs.Close(fd);  // empty and unwritten: a failed close loses nothing
     error = fs.Stat(path, old);
   } else if (error == ENOENT) {
     return 0;  // a new file
@@ -247,18 +244,18 @@ int FindTarget(FileSystem& fs, const std::string& path, std::string& target, Dis
   existed = true;
   if (old.type == DiskStat::Type::Directory) return EISDIR;
   if (old.type != DiskStat::Type::Regular) return EINVAL;
-  std::string real;
-  if (fs.RealPath(path, real) == 0) target = real;  // write through a link, not over it
+  std::filesystem::path real;
+  if (fs.RealPath(path, real) == 0) target = std::move(real);  // write through a link, not over it
   return 0;
 }
 
 }  // namespace
 
-int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view bytes) {
+int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes) {
   static unsigned counter = 0;
   if (path.empty()) return ENOENT;
   const FileSizeSignalIgnored sizeLimitReported;
-  std::string target;
+  std::filesystem::path target;
   DiskStat old;
   bool existed = false;
   if (const int error = FindTarget(fs, path, target, old, existed)) return error;
@@ -276,17 +273,17 @@ int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view 
   // A rename would split the links.
   if (existed && old.links > 1) return writeOldInPlace();
 
-  const std::string dir = ParentOf(target);
-  std::string temp;
+  const std::filesystem::path dir = ParentOf(target);
+  std::filesystem::path temp;
   int fd = -1;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    temp = JoinNative(dir, TemporaryName(BaseOf(target), ++counter));
+    temp = dir / TemporaryName(BaseOf(target), ++counter);
     error = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, 0666, fd);
   }
   if (existed && (error == EACCES || error == EPERM)) return writeOldInPlace();  // no new file here
   if (error) {
-    if (existed) fs.Close(oldFd);
+    if (existed) fs.Close(oldFd);  // unwritten: the open's failure is the one to report
     return error;
   }
   if (existed) {

@@ -1,21 +1,25 @@
 #pragma once
 // The operating system beneath the DOS services: the seam that tests replace.
-// Paths here are native paths (UTF-8 on disk); every call returns 0 or an
+// Paths here are native paths: std::filesystem::path over the bytes on disk
+// (UTF-8 as a rule, but taken as they are, never converted); one name in a
+// directory is those bytes in a std::string. Every call returns 0 or an
 // errno value.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace k1804 {
 
-// Native path text, "/" separated: dir and name joined with one "/"; the
-// directory a path is in ("." for a bare name); its last part.
-std::string JoinNative(const std::string& dir, std::string_view name);
-std::string ParentOf(const std::string& nativePath);
-std::string BaseOf(const std::string& nativePath);
+// A native path without separators at its end ("/" stays); the directory it
+// is in ("." for a bare name) and its last part, both ignoring separators at
+// the end: "a/b/" is b in a.
+std::filesystem::path WithoutTrailingSeparators(std::filesystem::path nativePath);
+std::filesystem::path ParentOf(const std::filesystem::path& nativePath);
+std::string BaseOf(const std::filesystem::path& nativePath);
 
 struct DiskStat {
   enum class Type { Regular, Directory, Link, Other } type = Type::Regular;  // Link: LinkStat only
@@ -30,27 +34,27 @@ struct DiskStat {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  virtual int Open(const std::string& path, int flags, unsigned mode, int& fd);
+  virtual int Open(const std::filesystem::path& path, int flags, unsigned mode, int& fd);
   virtual int Read(int fd, void* buffer, size_t size, size_t& done);
   virtual int Write(int fd, const void* data, size_t size, size_t& done);
   virtual int Sync(int fd);
   virtual int Close(int fd);
   virtual int FileStat(int fd, DiskStat& stat);
   virtual int SetPermissions(int fd, unsigned permissions);
-  virtual int Stat(const std::string& path, DiskStat& stat);      // follows links
-  virtual int LinkStat(const std::string& path, DiskStat& stat);  // the link itself
+  virtual int Stat(const std::filesystem::path& path, DiskStat& stat);      // follows links
+  virtual int LinkStat(const std::filesystem::path& path, DiskStat& stat);  // the link itself
   virtual int SetOwner(int fd, unsigned owner, unsigned group);
   // Allocates the file's blocks up to size, so that writing them cannot run
   // out of room; the contents stay as they are.
   virtual int Reserve(int fd, uint64_t size);
   virtual int Truncate(int fd, uint64_t size);
-  virtual int RealPath(const std::string& path, std::string& resolved);
-  virtual int Rename(const std::string& from, const std::string& to);
-  virtual int Unlink(const std::string& path);
+  virtual int RealPath(const std::filesystem::path& path, std::filesystem::path& resolved);
+  virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  virtual int Unlink(const std::filesystem::path& path);
   // Names in the directory, without "." and "..".
-  virtual int ListDirectory(const std::string& path, std::vector<std::string>& names);
+  virtual int ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names);
   // Empty when the working directory has been deleted.
-  virtual std::string WorkingDirectory();
+  virtual std::filesystem::path WorkingDirectory();
 };
 
 // Writes bytes as the whole new contents of the file at path (a native path),
@@ -61,6 +65,6 @@ class FileSystem {
 // instead, its new size reserved first so that a full disk fails before a byte
 // changes. A symbolic link is written through. Returns 0 or an errno value;
 // a file-size limit gives EFBIG instead of ending the process.
-int ReplaceFileSafely(FileSystem& fs, const std::string& path, std::string_view bytes);
+int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace k1804

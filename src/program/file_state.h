@@ -1,5 +1,6 @@
 #pragma once
 // Which file the microprogram belongs to, and the state of the file dialogs.
+#include <filesystem>
 #include <string>
 
 #include "platform/dos_files.h"
@@ -20,7 +21,7 @@ struct FileState {
   // CurrentFileDiskPathOf) named when it was opened or saved, so that F2 finds
   // it again even where the shown name stands in for letters the code page
   // lacks.
-  std::string CurrentFileDiskPath;
+  std::filesystem::path CurrentFileDiskPath;
   std::string CurrentFileDiskPathOf;
   // The file services; tests give them a file system of their own.
   DosFileServices dos;

@@ -29,7 +29,8 @@ bool OpenWebFolder(const std::function<void()>& whenRefused) {
   return stored;
 }
 
-int WebFolderFileSystem::Open(const std::string& path, int flags, unsigned mode, int& fd) {
+int WebFolderFileSystem::Open(const std::filesystem::path& path, int flags, unsigned mode,
+                              int& fd) {
   const int error = FileSystem::Open(path, flags, mode, fd);
   if (error == 0 && (flags & O_ACCMODE) != O_RDONLY)
     open_[fd] = OpenFile{path, (flags & (O_CREAT | O_TRUNC)) != 0};
@@ -58,17 +59,19 @@ int WebFolderFileSystem::SetPermissions(int fd, unsigned permissions) {
   return error;
 }
 
-int WebFolderFileSystem::Rename(const std::string& from, const std::string& to) {
+int WebFolderFileSystem::Rename(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
   if (const int error = FileSystem::Rename(from, to)) return error;
   return k1804_folder_rename(from.c_str(), to.c_str());
 }
 
-int WebFolderFileSystem::Unlink(const std::string& path) {
+int WebFolderFileSystem::Unlink(const std::filesystem::path& path) {
   if (const int error = FileSystem::Unlink(path)) return error;
   return k1804_folder_remove(path.c_str());
 }
 
-int WebFolderFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+int WebFolderFileSystem::ListDirectory(const std::filesystem::path& path,
+                                       std::vector<std::string>& names) {
   // Another tab may have saved or deleted a file meanwhile. A refusal leaves
   // the folder as this page knows it.
   k1804_folder_populate();

@@ -3,6 +3,7 @@
 // (Emscripten's, in memory) with every change written through to IndexedDB
 // at once, and the folder read afresh from IndexedDB before each listing, so
 // that a reload, a closed tab or a second tab loses no saved file.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,17 +24,17 @@ bool OpenWebFolder(const std::function<void()>& whenRefused);
 
 class WebFolderFileSystem final : public FileSystem {
  public:
-  int Open(const std::string& path, int flags, unsigned mode, int& fd) override;
+  int Open(const std::filesystem::path& path, int flags, unsigned mode, int& fd) override;
   int Write(int fd, const void* data, size_t size, size_t& done) override;
   int Close(int fd) override;
   int SetPermissions(int fd, unsigned permissions) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Unlink(const std::string& path) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int Unlink(const std::filesystem::path& path) override;
+  int ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names) override;
 
  private:
   struct OpenFile {
-    std::string path;
+    std::filesystem::path path;
     bool changed = false;
   };
   std::map<int, OpenFile> open_;
