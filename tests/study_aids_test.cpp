@@ -177,32 +177,41 @@ std::vector<std::string> StatesOfALoop(Simulation& s, int cycles) {
 }
 
 // Checkpoints every cycle: the newest ten thousand are kept. Checkpoints
-// every 50 cycles: the cycles between are made again.
+// every 50 cycles: the cycles between are made again. Checkpoints every 256
+// cycles (an automatic run's batches) over a long run: ten thousand cycles
+// still reach back, and only the few checkpoints that span them are held.
 TEST(CycleHistory, TakesBackToEveryEarlierCycleItReaches) {
-  for (const int every : {1, 50}) {
+  struct Case {
+    int every, cycles;
+    bool reachesFurther;  // the oldest checkpoint kept lies further back than needed
+  };
+  const int capacity = static_cast<int>(CycleHistory::kCapacity);
+  for (const Case c :
+       {Case{1, capacity + 5, false}, Case{50, 1000, false}, Case{256, 3 * capacity, true}}) {
     Simulation s;
-    const int cycles = every == 1 ? static_cast<int>(CycleHistory::kCapacity) + 5 : 1000;
-    const std::vector<std::string> states = StatesOfALoop(s, cycles);
+    const std::vector<std::string> states = StatesOfALoop(s, c.cycles);
     CycleHistory history;
-    for (int k = 0; k < cycles; ++k) {
-      if (k % every == 0) history.Record(s);
+    for (int k = 0; k < c.cycles; ++k) {
+      if (k % c.every == 0) history.Record(s);
       RunCycles(s.machine, s.pathMarks, s.store, 1);
       ++s.run.CyclesInRun;
     }
-    const int reachable = every == 1 ? static_cast<int>(CycleHistory::kCapacity) : cycles;
-    for (int k = cycles - 1; k >= cycles - reachable; --k) {
-      ASSERT_TRUE(history.TakeBack(s)) << "every " << every << ", back to cycle " << k;
+    EXPECT_LE(history.checkpoints(), static_cast<size_t>(capacity / c.every + 2)) << c.every;
+    const int reachable = std::min(capacity, c.cycles);
+    for (int k = c.cycles - 1; k >= c.cycles - reachable; --k) {
+      ASSERT_TRUE(history.TakeBack(s)) << "every " << c.every << ", back to cycle " << k;
       ASSERT_EQ(s.run.CyclesInRun, static_cast<uint32_t>(k));
       std::string line;
       AppendTraceLine(line, 0, 0, s);
-      ASSERT_EQ(line, states[k]) << "every " << every << ", cycle " << k;
+      ASSERT_EQ(line, states[k]) << "every " << c.every << ", cycle " << k;
     }
-    const std::string before = states[cycles - reachable];
+    EXPECT_LE(history.BytesHeld(), 1'000'000u);
+    if (c.reachesFurther) continue;
+    const std::string before = states[c.cycles - reachable];
     EXPECT_FALSE(history.TakeBack(s)) << "nothing reaches further back";
     std::string line;
     AppendTraceLine(line, 0, 0, s);
     EXPECT_EQ(line, before) << "a refused take-back changes nothing";
-    EXPECT_LE(history.BytesHeld(), 1'000'000u);
   }
 }
 

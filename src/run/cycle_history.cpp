@@ -1,5 +1,7 @@
 #include "run/cycle_history.h"
 
+#include <algorithm>
+
 #include "machine/cycle.h"
 
 namespace k1804 {
@@ -12,20 +14,46 @@ void CycleHistory::Record(const Simulation& s) {
     Newest() = checkpoint;
     return;
   }
-  if (ring_.capacity() < kCapacity) ring_.reserve(kCapacity);  // once, and exactly
-  if (next_ < ring_.size()) {
-    ring_[next_] = checkpoint;
-  } else {
-    ring_.push_back(checkpoint);
-  }
-  next_ = (next_ + 1) % kCapacity;
-  if (count_ < kCapacity) ++count_;
+  DropWhatReachesTooFarBack(checkpoint.cyclesInRun);
+  Append(checkpoint);
 }
 
 void CycleHistory::DiscardLast() {
-  if (count_ == 0) return;
-  next_ = (next_ + kCapacity - 1) % kCapacity;
+  if (count_ > 0) --count_;
+}
+
+void CycleHistory::DropOldest() {
+  first_ = (first_ + 1) % ring_.size();
   --count_;
+}
+
+// The oldest checkpoint is not needed while the next one already lies
+// kCapacity cycles or more before the new one.
+void CycleHistory::DropWhatReachesTooFarBack(uint32_t newestCycle) {
+  while (count_ >= 2 && At(1).cyclesInRun + kCapacity <= newestCycle) DropOldest();
+}
+
+void CycleHistory::Append(const Checkpoint& checkpoint) {
+  if (count_ == ring_.size()) {
+    if (ring_.size() < kCapacity) {
+      Grow();
+    } else {
+      DropOldest();
+    }
+  }
+  At(count_) = checkpoint;
+  ++count_;
+}
+
+// Twice the room (never beyond kCapacity), the checkpoints moved to its start.
+void CycleHistory::Grow() {
+  const size_t size = std::min(kCapacity, std::max<size_t>(64, ring_.size() * 2));
+  std::vector<Checkpoint> larger;
+  larger.reserve(size);
+  for (size_t i = 0; i < count_; ++i) larger.push_back(At(i));
+  larger.resize(size);
+  ring_.swap(larger);
+  first_ = 0;
 }
 
 bool CycleHistory::TakeBack(Simulation& s) {

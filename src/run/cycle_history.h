@@ -4,10 +4,11 @@
 // batch of cycles and before each single cycle; taking back goes to the
 // newest checkpoint before the cycle and makes the cycles in between again,
 // with the same cycle code. A run is decided by its state and the memory
-// alone, so the result is the state as it was. A bounded ring of checkpoints,
-// never two at the same cycle, so at least kCapacity cycles can be taken
-// back; an automatic run makes one checkpoint per batch, so it costs next to
-// nothing per cycle. Only the interactive run records; `k1804 run` keeps none.
+// alone, so the result is the state as it was. The checkpoints kept reach
+// kCapacity cycles back and no further: never two at the same cycle, at most
+// kCapacity of them (a run step by step), and no more than that reach needs
+// (an automatic run, one checkpoint per batch: a few dozen). The ring grows
+// with what it holds. Only the interactive run records; `k1804 run` keeps none.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,17 +41,23 @@ class CycleHistory {
   // nothing changed, when no checkpoint reaches back to it.
   bool TakeBack(Simulation& s);
   // Forgets every cycle; the ring keeps its memory for the next run.
-  void Clear() { count_ = next_ = 0; }
+  void Clear() { count_ = first_ = 0; }
 
   size_t checkpoints() const { return count_; }
   size_t BytesHeld() const { return ring_.capacity() * sizeof(Checkpoint); }
 
  private:
-  Checkpoint& Newest() { return ring_[(next_ + kCapacity - 1) % kCapacity]; }
-  const Checkpoint& Oldest() const { return ring_[(next_ + kCapacity - count_) % kCapacity]; }
+  // The i-th checkpoint held, the oldest first.
+  Checkpoint& At(size_t i) { return ring_[(first_ + i) % ring_.size()]; }
+  Checkpoint& Newest() { return At(count_ - 1); }
+  Checkpoint& Oldest() { return At(0); }
+  void DropOldest();
+  void DropWhatReachesTooFarBack(uint32_t newestCycle);
+  void Append(const Checkpoint& checkpoint);
+  void Grow();
 
-  std::vector<Checkpoint> ring_;  // fills up to kCapacity, then wraps
-  size_t next_ = 0;               // where the next checkpoint goes
+  std::vector<Checkpoint> ring_;  // its whole size in use as the ring
+  size_t first_ = 0;              // where the oldest checkpoint is
   size_t count_ = 0;              // checkpoints held
 };
 
