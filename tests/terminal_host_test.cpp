@@ -306,18 +306,87 @@ TEST(TerminalPicture, EachKindWritesItsOwnEscapeSequences) {
   }
 }
 
-TEST(TerminalPicture, SixelsAreOneImage) {
+// Where each image of a picture is put: the rows of its cursor moves.
+std::vector<int> ImageRows(const std::string& out, std::string_view introducer) {
+  std::vector<int> rows;
+  for (size_t at = out.find(introducer); at != std::string::npos;
+       at = out.find(introducer, at + 1)) {
+    const size_t move = out.rfind("\x1b[", at);
+    rows.push_back(std::atoi(out.c_str() + move + 2));
+  }
+  return rows;
+}
+
+// A picture comes in bands of whole rows of cells, each an image of its own,
+// so that no more than a band is held at a time: 24 rows of 20 pixels (640x480
+// at its size, 64 of the 80 columns, centred) in eight bands of three.
+TEST(TerminalPicture, SixelsComeInBandsOfWholeRows) {
   const TerminalPicture picture(PictureKind::Sixels, ColorDepth::Palette256, false);
   PictureArea area;
   area.cellWidth = 10;
   area.cellHeight = 20;
   const std::string out = picture.Render(HalfRedFrame(), area);
-  // 24 rows of 20 pixels keep 640x480 at its size: 64 of the 80 columns, centred.
   EXPECT_EQ(out.substr(0, 6), "\x1b[1;9H");
-  EXPECT_NE(out.find("\x1bP"), std::string::npos);   // the image begins
-  EXPECT_NE(out.find("\x1b\\"), std::string::npos);  // and ends
+  EXPECT_THAT(ImageRows(out, "\x1bP"), testing::ElementsAre(1, 4, 7, 10, 13, 16, 19, 22));
+  EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);  // the last row stays free
   EXPECT_EQ(picture.Erase(), "");
   EXPECT_NE(TerminalPicture(PictureKind::Kitty, ColorDepth::Palette256, true).Erase(), "");
+}
+
+std::string DecodeBase64(std::string_view text) {
+  static const std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  uint32_t bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    const size_t digit = kDigits.find(c);
+    if (digit == std::string_view::npos) continue;  // '=' and anything else
+    bits = (bits << 6) | static_cast<uint32_t>(digit);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(static_cast<char>((bits >> held) & 0xFF));
+    }
+  }
+  return bytes;
+}
+
+// The kitty images of a picture as RGBA, put one under the other: the header
+// of each image ("a=T,...") is followed by its pixels in chunks ("m=1;...").
+std::string KittyPixels(const std::string& out) {
+  std::string pixels;
+  for (size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1)) {
+    const size_t semicolon = out.find(';', at);
+    const size_t end = out.find("\x1b\\", at);
+    if (semicolon < end)
+      pixels += DecodeBase64(std::string_view(out).substr(semicolon + 1, end - semicolon - 1));
+  }
+  return pixels;
+}
+
+// At the picture's own size the bands together are the screen pixel for pixel.
+TEST(TerminalPicture, KittyBandsTogetherAreTheScreen) {
+  Framebuffer frame;
+  for (int y = 0; y < kGraphicsHeight; ++y)
+    for (int x = 0; x < kGraphicsWidth; ++x)
+      frame.set(x, y, static_cast<uint8_t>((x / 7 + y / 5) % 16));
+  PictureArea area;
+  area.cellWidth = 10;
+  area.cellHeight = 20;
+  const std::string out =
+      TerminalPicture(PictureKind::Kitty, ColorDepth::Palette256, true).Render(frame, area);
+  EXPECT_THAT(ImageRows(out, "\x1b_Ga=T"), testing::ElementsAre(1, 4, 7, 10, 13, 16, 19, 22));
+  const std::string pixels = KittyPixels(out);
+  ASSERT_EQ(pixels.size(), frame.pixels.size() * 4);
+  size_t wrong = 0;
+  for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const uint32_t rgb = kVgaPalette[frame.pixels[i]];
+    const uint32_t got = uint32_t(uint8_t(pixels[i * 4])) << 16 |
+                         uint32_t(uint8_t(pixels[i * 4 + 1])) << 8 | uint8_t(pixels[i * 4 + 2]);
+    if (got != rgb) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 // --- the host on a pseudo-terminal ------------------------------------------

@@ -364,6 +364,11 @@ void TerminalHost::DisarmRestoration() { gRestorationArmed = 0; }
 
 void TerminalHost::WriteRaw(const std::string& bytes) {
   if (outFile_) std::fflush(outFile_);
+  WriteBytes(bytes);
+}
+
+// Straight to the terminal, past ncurses' buffer (flushed by the caller).
+void TerminalHost::WriteBytes(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(options_.outputFd, bytes.data() + done, bytes.size() - done);
@@ -535,8 +540,14 @@ bool TerminalHost::EnterGraphics() {
 void TerminalHost::ShowGraphics(const Framebuffer& frame) {
   frame_ = &frame;
   if (!graphics_ || tooSmall_) return;
-  if (pictureValid_ && pictureShown_ && frame.pixels == *pictureShown_) return;
+  if (pictureValid_ && PixelsDigest(frame) == pictureShown_) return;
   DrawPicture(frame);
+}
+
+uint64_t TerminalHost::PixelsDigest(const Framebuffer& frame) {
+  const std::string_view bytes(reinterpret_cast<const char*>(frame.pixels.data()),
+                               frame.pixels.size());
+  return std::hash<std::string_view>{}(bytes);
 }
 
 PictureArea TerminalHost::Area() const {
@@ -555,10 +566,10 @@ void TerminalHost::DrawPicture(const Framebuffer& frame) {
   if (picture_->kind() == PictureKind::Text) {
     DrawDiagramText(frame);
   } else {
-    WriteRaw(picture_->Render(frame, Area()));
+    if (outFile_) std::fflush(outFile_);
+    picture_->Render(frame, Area(), [this](std::string_view bytes) { WriteBytes(bytes); });
   }
-  if (!pictureShown_) pictureShown_ = std::make_unique<decltype(Framebuffer::pixels)>();
-  *pictureShown_ = frame.pixels;
+  pictureShown_ = PixelsDigest(frame);
   pictureValid_ = true;
 }
 
@@ -588,9 +599,8 @@ void TerminalHost::LeaveGraphics() {
   WriteRaw(picture_->Erase());
   graphics_ = false;
   pictureValid_ = false;
-  // The pictures took megabytes for a moment (pixels as RGBA, the encoded
-  // image, the text of the escape sequence): give back what they left free.
-  pictureShown_.reset();
+  // The pictures' bands (pixels as RGBA, the encoded image) came and went:
+  // give back what they left free.
   malloc_trim(0);
   // What ncurses believes is on the terminal no longer holds: start afresh.
   shownValid_ = false;

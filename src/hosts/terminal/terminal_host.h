@@ -82,7 +82,9 @@ class TerminalHost final : public Host {
   void TakeCursesKey(int code, KeyQueue& keys);
   bool WaitForInput(int timeoutMs);
   void WriteRaw(const std::string& bytes);
+  void WriteBytes(std::string_view bytes);
   PictureArea Area() const;
+  static uint64_t PixelsDigest(const Framebuffer& frame);
   void RefreshDuringPolls(std::chrono::steady_clock::time_point now);
 
   Options options_;
@@ -115,7 +117,8 @@ class TerminalHost final : public Host {
   const Framebuffer* frame_ = nullptr;
   std::unique_ptr<TerminalPicture> picture_;
   // The pixels last drawn, while the diagrams are on; freed when they leave.
-  std::unique_ptr<decltype(Framebuffer::pixels)> pictureShown_;
+  // A digest of the pixels on the terminal, not a copy of them (300 KB).
+  uint64_t pictureShown_ = 0;
   bool pictureValid_ = false;
 
   std::chrono::steady_clock::time_point lastLook_{};

@@ -52,10 +52,13 @@ ChafaPixelMode PixelMode(PictureKind kind) {
   return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
-std::vector<uint8_t> RgbaPixels(const Framebuffer& frame) {
-  std::vector<uint8_t> rgba(frame.pixels.size() * 4);
-  for (size_t i = 0; i < frame.pixels.size(); ++i) {
-    const uint32_t rgb = kVgaPalette[frame.pixels[i] & 15];
+// Rows [top, bottom) of the frame as RGBA, what chafa takes.
+std::vector<uint8_t> RgbaPixels(const Framebuffer& frame, int top, int bottom) {
+  const size_t first = static_cast<size_t>(top) * kGraphicsWidth;
+  const size_t count = static_cast<size_t>(bottom - top) * kGraphicsWidth;
+  std::vector<uint8_t> rgba(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t rgb = kVgaPalette[frame.pixels[first + i] & 15];
     rgba[i * 4] = static_cast<uint8_t>(rgb >> 16);
     rgba[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
     rgba[i * 4 + 2] = static_cast<uint8_t>(rgb);
@@ -113,61 +116,99 @@ PictureKind ChoosePictureKind(const std::vector<std::string>& environment) {
 }
 
 TerminalPicture::TerminalPicture(PictureKind kind, ColorDepth depth, bool trueColor)
-    : kind_(kind), depth_(depth), trueColor_(trueColor) {
-  // The fallback knows every sequence; which ones are used follows from the
-  // kind and the colors chosen for this terminal.
-  termInfo_ = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    : kind_(kind), depth_(depth), trueColor_(trueColor) {}
+
+TerminalPicture::~TerminalPicture() {
+  if (termInfo_) chafa_term_info_unref(termInfo_);
 }
 
-TerminalPicture::~TerminalPicture() { chafa_term_info_unref(termInfo_); }
+// chafa is set up at the first picture, not before: a session that never
+// shows one (the diagrams as text) never takes its tables.
+ChafaTermInfo* TerminalPicture::TermInfo() const {
+  if (!termInfo_) {
+    // A band is small work; chafa's worker threads would each take a heap of
+    // their own for it.
+    chafa_set_n_threads(1);
+    // The fallback knows every sequence; which ones are used follows from the
+    // kind and the colors chosen for this terminal.
+    termInfo_ = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+  }
+  return termInfo_;
+}
 
-std::string TerminalPicture::Render(const Framebuffer& frame, const PictureArea& area) const {
-  const bool symbols = kind_ == PictureKind::Symbols;
-  const int cellWidth = area.cellWidth > 0 ? area.cellWidth : 10;
-  const int cellHeight = area.cellHeight > 0 ? area.cellHeight : 20;
+TerminalPicture::Layout TerminalPicture::Fit(const PictureArea& area) const {
+  Layout layout;
+  layout.cellWidth = area.cellWidth > 0 ? area.cellWidth : 10;
+  layout.cellHeight = area.cellHeight > 0 ? area.cellHeight : 20;
   // Pictures keep the last row free: an image reaching it scrolls some terminals.
   gint width = std::max(1, area.columns);
-  gint height = std::max(1, symbols ? area.rows : area.rows - 1);
-  chafa_calc_canvas_geometry(kGraphicsWidth, kGraphicsHeight, &width, &height,
-                             static_cast<gfloat>(cellWidth) / static_cast<gfloat>(cellHeight), TRUE,
-                             FALSE);
+  gint height = std::max(1, kind_ == PictureKind::Symbols ? area.rows : area.rows - 1);
+  chafa_calc_canvas_geometry(
+      kGraphicsWidth, kGraphicsHeight, &width, &height,
+      static_cast<gfloat>(layout.cellWidth) / static_cast<gfloat>(layout.cellHeight), TRUE, FALSE);
+  layout.columns = width;
+  layout.rows = height;
+  layout.left = 1 + std::max(0, (area.columns - width) / 2);
+  // Bands of whole rows of cells, each of about kBandPixels pixels at the
+  // terminal's size.
+  const int rowPixels = std::max(1, width * layout.cellWidth * layout.cellHeight);
+  layout.bandRows = std::clamp(kBandPixels / rowPixels, 1, height);
+  return layout;
+}
 
+void TerminalPicture::Render(const Framebuffer& frame, const PictureArea& area,
+                             const PictureSink& write) const {
+  const Layout layout = Fit(area);
+  for (int top = 0; top < layout.rows; top += layout.bandRows)
+    RenderBand(frame, layout, top, std::min(layout.rows, top + layout.bandRows), write);
+  write("\x1b[0m");
+}
+
+std::string TerminalPicture::Render(const Framebuffer& frame, const PictureArea& area) const {
+  std::string out;
+  Render(frame, area, [&out](std::string_view bytes) { out.append(bytes); });
+  return out;
+}
+
+// Cell rows [top, bottom) of the picture: the frame's rows that fall on them,
+// drawn by chafa on a canvas of just those cells and written at their place.
+void TerminalPicture::RenderBand(const Framebuffer& frame, const Layout& layout, int top,
+                                 int bottom, const PictureSink& write) const {
+  const bool symbols = kind_ == PictureKind::Symbols;
   const ChafaConfigOwner owner(chafa_canvas_config_new());
   ChafaCanvasConfig* config = owner.get();
-  chafa_canvas_config_set_geometry(config, width, height);
-  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  chafa_canvas_config_set_geometry(config, layout.columns, bottom - top);
+  chafa_canvas_config_set_cell_geometry(config, layout.cellWidth, layout.cellHeight);
   chafa_canvas_config_set_pixel_mode(config, PixelMode(kind_));
   chafa_canvas_config_set_canvas_mode(
       config, symbols ? SymbolCanvasMode(depth_, trueColor_) : CHAFA_CANVAS_MODE_TRUECOLOR);
   chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
   chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
   const ChafaCanvasOwner canvas(chafa_canvas_new(config));
-  const std::vector<uint8_t> rgba = RgbaPixels(frame);
-  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
-                               kGraphicsWidth, kGraphicsHeight, kGraphicsWidth * 4);
-  const GStringOwner printed(chafa_canvas_print(canvas.get(), termInfo_));
-  const std::string_view text(printed->str, printed->len);
-
-  const int left = 1 + std::max(0, (area.columns - width) / 2);
-  std::string out;
-  out.reserve(text.size() + 16 * static_cast<size_t>(height));
-  if (symbols) {
-    // One row at a time at its own place, so nothing depends on how the
-    // terminal treats a line feed.
-    size_t start = 0;
-    for (int row = 1; start <= text.size() && row <= height; ++row) {
-      size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      out += MoveTo(row, left);
-      out.append(text.substr(start, end - start));
-      start = end + 1;
-    }
-  } else {
-    out += MoveTo(1, left);
-    out.append(text);
+  {
+    const int firstPixelRow = top * kGraphicsHeight / layout.rows;
+    const int endPixelRow = bottom * kGraphicsHeight / layout.rows;
+    const std::vector<uint8_t> rgba = RgbaPixels(frame, firstPixelRow, endPixelRow);
+    chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
+                                 kGraphicsWidth, endPixelRow - firstPixelRow, kGraphicsWidth * 4);
   }
-  out += "\x1b[0m";
-  return out;
+  const GStringOwner printed(chafa_canvas_print(canvas.get(), TermInfo()));
+  const std::string_view text(printed->str, printed->len);
+  if (!symbols) {
+    write(MoveTo(top + 1, layout.left));
+    write(text);
+    return;
+  }
+  // One row at a time at its own place, so nothing depends on how the
+  // terminal treats a line feed.
+  size_t start = 0;
+  for (int row = top + 1; start <= text.size() && row <= bottom; ++row) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    write(MoveTo(row, layout.left));
+    write(text.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 std::string TerminalPicture::Erase() const {

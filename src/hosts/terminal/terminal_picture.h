@@ -2,6 +2,7 @@
 // The 640x480 graphics screen drawn in a terminal through chafa: as an image
 // where the terminal shows images (sixel, kitty, iTerm2), as colored symbols
 // when asked for; else the diagrams come as text, from their drawing list.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct PictureArea {
   int cellHeight = 0;
 };
 
+// Takes the bytes of a picture piece by piece, as they are made.
+using PictureSink = std::function<void(std::string_view)>;
+
 class TerminalPicture {
  public:
   TerminalPicture(PictureKind kind, ColorDepth depth, bool trueColor);
@@ -42,17 +46,36 @@ class TerminalPicture {
   TerminalPicture& operator=(const TerminalPicture&) = delete;
 
   PictureKind kind() const { return kind_; }
-  // What to write to the terminal to draw the frame, centred in the area.
+  // Writes what draws the frame, centred in the area, to the terminal through
+  // `write`: in bands of a few rows of cells, each an image (or rows of
+  // symbols) of its own, so that no more than a band's pixels and encoded
+  // text are held at any time.
+  void Render(const Framebuffer& frame, const PictureArea& area, const PictureSink& write) const;
+  // The same bytes, gathered.
   std::string Render(const Framebuffer& frame, const PictureArea& area) const;
   // What removes the picture before text comes back (kitty keeps its images
   // above the text until told otherwise).
   std::string Erase() const;
 
  private:
+  // About this many of the terminal's pixels a band; a picture of 640x480 at
+  // its own size comes in eight bands.
+  static constexpr int kBandPixels = 40 * 1024;
+  struct Layout {
+    int columns = 0, rows = 0;  // the picture's cells
+    int left = 1;               // its first column, from 1
+    int cellWidth = 0, cellHeight = 0;
+    int bandRows = 1;
+  };
+  Layout Fit(const PictureArea& area) const;
+  void RenderBand(const Framebuffer& frame, const Layout& layout, int top, int bottom,
+                  const PictureSink& write) const;
+
   PictureKind kind_;
   ColorDepth depth_;
   bool trueColor_;
-  ChafaTermInfo* termInfo_ = nullptr;
+  ChafaTermInfo* TermInfo() const;
+  mutable ChafaTermInfo* termInfo_ = nullptr;  // made at the first picture
 };
 
 }  // namespace k1804
