@@ -42,6 +42,24 @@ TEST_F(GraphicsTest, ClearDeviceBlanksTheWholeScreen) {
   EXPECT_EQ(CountColor(f, 0), 640 * 480);
 }
 
+// Released (its pages given back) the screen reads as cleared, to its first
+// and last pixel, and takes drawing again.
+TEST_F(GraphicsTest, ReleaseLeavesAClearedScreenThatDrawsAgain) {
+  Fill(9);
+  g.OutTextXY(100, 100, "A");
+  ASSERT_FALSE(f.drawing.glyphs.empty());
+  g.Release();
+  EXPECT_EQ(CountColor(f, 0), 640 * 480);
+  EXPECT_TRUE(f.drawing.glyphs.empty());
+  g.SetColor(12);
+  g.PutPixel(0, 0, 12);
+  g.PutPixel(639, 479, 12);
+  g.OutTextXY(100, 100, "A");
+  EXPECT_EQ(f.at(0, 0), 12);
+  EXPECT_EQ(f.at(639, 479), 12);
+  EXPECT_EQ(f.drawing.glyphs.size(), 1u);
+}
+
 TEST_F(GraphicsTest, BarFillsBlackEdgesIncludedRelativeToTheViewport) {
   Fill(5);
   g.SetViewPort(100, 50, 300, 200, true);

@@ -15,6 +15,7 @@ bool StartGraphics(Program& p) {
 void CloseGraphics(Program& p) {
   p.console.SetGraphicsFrame(nullptr);
   if (Host* host = p.console.host()) host->LeaveGraphics();
+  p.graphics.Release();
 }
 
 void DrawDiagramTitle(Program& p, std::string_view title) {

@@ -1,5 +1,10 @@
 #include "platform/graphics.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -33,6 +38,24 @@ void DrawingList::EraseGlyphsWithin(int x1, int y1, int x2, int y2) {
 void Graphics::ClearDevice() {
   frame_.pixels.fill(0);
   frame_.drawing.Clear();
+}
+
+void Graphics::Release() {
+  frame_.drawing = DrawingList{};
+#if defined(__linux__)
+  // The whole pages inside the pixels go back to the system and read as
+  // zeros when touched again, which is what clearing them writes.
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(frame_.pixels.data());
+  const uintptr_t end = begin + frame_.pixels.size();
+  const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+  if (last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+    std::fill(frame_.pixels.begin(), frame_.pixels.begin() + (first - begin), 0);
+    std::fill(frame_.pixels.begin() + (last - begin), frame_.pixels.end(), 0);
+    return;
+  }
+#endif
+  frame_.pixels.fill(0);
 }
 
 void Graphics::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {

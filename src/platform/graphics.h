@@ -26,6 +26,9 @@ class Graphics {
   int GetMaxY() const { return kGraphicsHeight - 1; }
   int GetMaxColor() const { return 15; }
   void ClearDevice();
+  // ClearDevice, and the memory of the pixels and the drawing list given
+  // back to the system while no diagram is shown.
+  void Release();
   void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
   ViewPort GetViewSettings() const { return viewport_; }
   void SetColor(uint8_t color) { color_ = color & 15; }
