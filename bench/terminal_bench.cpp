@@ -278,11 +278,15 @@ void BM_TerminalSession(benchmark::State& state, const char* picture) {
   state.counters["peak_after_diagrams_KiB"] = diagramsKiB.median();
   state.counters["resident_after_diagrams_KiB"] = afterDiagramsKiB.median();
 }
-// As the pty is found (no image protocol: the diagrams as text), and with the
-// diagrams drawn as kitty images, the costliest in memory.
+// As the pty is found (no image protocol: the diagrams as text), with the
+// diagrams drawn as kitty images (the costliest in memory) and as chafa's
+// symbols.
 BENCHMARK_CAPTURE(BM_TerminalSession, auto, "auto") -> Iterations(1)
     -> Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TerminalSession, kitty, "kitty")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TerminalSession, symbols, "symbols")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The floor of any start: k1804 --help, which loads the same libraries and
 // ends at once.
