@@ -6,28 +6,11 @@
 
 #include "program/program.h"
 #include "machine/control_store.h"
+#include "row_fields.h"
 
 namespace k1804::bench {
 
-struct Row {
-  int BR = 0, CA = 2, M = 0, ID = 1, IS = 0, C0 = 0, IF = 0, A = 0, B = 0, D = 0;
-};
-
-inline MicroWord Encode(const Row& r) {
-  MicroWord w{};
-  EncodeField(w, FieldBR, r.BR);
-  EncodeField(w, FieldCA, r.CA);
-  EncodeField(w, FieldM1, r.M >> 1);
-  EncodeField(w, FieldID, r.ID);
-  EncodeField(w, FieldM0, r.M);
-  EncodeField(w, FieldIS, r.IS);
-  w[FieldC0.first] = static_cast<int8_t>(r.C0);  // as it stands: a cell of 2 comes from files
-  EncodeField(w, FieldIF, r.IF);
-  EncodeField(w, FieldA, r.A);
-  EncodeField(w, FieldB, r.B);
-  EncodeField(w, FieldD, r.D);
-  return w;
-}
+using Row = RowFields;
 
 // Sixteen rows that never run past the end: a counter, a subroutine, shifts,
 // conditional jumps, and CONT at 15 back to 0.
@@ -64,7 +47,7 @@ inline std::array<Row, 16> FinishingProgram() {
 }
 
 inline void Store(MicroprogramStore& store, const std::array<Row, 16>& rows) {
-  for (int a = 0; a < 16; ++a) store.ControlStore[a] = Encode(rows[a]);
+  for (int a = 0; a < 16; ++a) store.ControlStore[a] = EncodeRow(rows[a]);
   FindLastUsedRow(store);
 }
 

@@ -302,8 +302,6 @@ void TerminalChild::Resize(int width, int height) {
   ioctl(master_, TIOCSWINSZ, &size);
 }
 
-namespace {
-
 long StatusKiB(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string word;
@@ -315,8 +313,6 @@ long StatusKiB(pid_t pid, const char* field) {
     }
   return 0;
 }
-
-}  // namespace
 
 long TerminalChild::PeakKiB() const { return StatusKiB(pid_, "VmHWM:"); }
 long TerminalChild::ResidentKiB() const { return StatusKiB(pid_, "VmRSS:"); }

@@ -86,6 +86,9 @@ struct ChildExit {
   Clock::time_point at{};
 };
 
+// A figure of /proc/PID/status in KiB ("VmHWM:", "VmRSS:"); 0 when not there.
+long StatusKiB(pid_t pid, const char* field);
+
 // Runs k1804 with the arguments, its output to /dev/null; returns how it ended.
 ChildExit RunQuietly(const std::vector<std::string>& arguments);
 

@@ -9,6 +9,9 @@
 #include <streambuf>
 #include <string>
 
+#include <unistd.h>
+
+#include "bench_support.h"
 #include "hosts/script/script_host.h"
 
 namespace k1804 {
@@ -36,29 +39,17 @@ class GeneratedKeys : public std::streambuf {
   std::string chunk_;
 };
 
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == field) {
-      long kib = 0;
-      status >> kib;
-      return kib;
-    }
-  return 0;
-}
-
 void BM_ScriptKeysPeakMemory(benchmark::State& state) {
   const long keys = state.range(0);
   long added = 0;
   for (auto _ : state) {
-    const long before = StatusKiB("VmRSS:");
+    const long before = bench::StatusKiB(getpid(), "VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak from now on
     GeneratedKeys generated(keys / 2);
     std::istream in(&generated);
     ScriptSession s = RunScript(std::make_unique<KeyTokenReader>(in));
     benchmark::DoNotOptimize(s.program->editor.CursorCell);
-    added = StatusKiB("VmHWM:") - before;
+    added = bench::StatusKiB(getpid(), "VmHWM:") - before;
   }
   state.counters["keys"] = double(keys);
   state.counters["peak_added_KiB"] = double(added);

@@ -164,7 +164,7 @@ BENCHMARK(BM_TerminalAutomaticRun)
 // The row R0 := R0 + 1, JMP 0 as a person types it: from Home, bit 31 first
 // (each bit moves the cursor one cell left), then Enter.
 std::string TypedEndlessRow() {
-  const MicroWord word = Encode({.BR = 0, .CA = 1, .ID = 3, .IS = 3, .C0 = 1, .IF = 0, .B = 0});
+  const MicroWord word = EncodeRow({.BR = 0, .CA = 1, .ID = 3, .IS = 3, .C0 = 1, .IF = 0, .B = 0});
   std::string keys = Keys().home;
   for (int cell = 31; cell >= 0; --cell) keys += word[cell] ? '1' : '0';
   return keys + "\r";

@@ -12,6 +12,7 @@
 #include "backups/backup_store.h"
 #include "files_test_support.h"
 #include "hosts/script/script_host.h"
+#include "test_support.h"
 
 namespace k1804 {
 namespace {
@@ -227,17 +228,6 @@ TEST(BackupStore, WriteBackupToRefusesToReplaceWithoutForce) {
 }
 
 // --- the moments the program writes one --------------------------------------
-
-class InWorkingDirectory {
- public:
-  explicit InWorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) {
-    fs::current_path(dir);
-  }
-  ~InWorkingDirectory() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
 
 std::string Typed(const std::string& name) { return "Del Del Del Del Del \"" + name + "\" Enter"; }
 

@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "row_fields.h"
+
 namespace k1804 {
 namespace {
 
@@ -27,25 +29,7 @@ enum Jump : uint8_t {
   CJCY = 15
 };
 
-struct Fields {
-  int BR = 0, CA = CONT, M = 0, ID = 1, IS = 0, C0 = 0, IF = 0, A = 0, B = 0, D = 0;
-};
-
-MicroWord Encode(const Fields& f) {
-  MicroWord w{};
-  EncodeField(w, FieldBR, f.BR);
-  EncodeField(w, FieldCA, f.CA);
-  EncodeField(w, FieldM1, f.M >> 1);
-  EncodeField(w, FieldID, f.ID);
-  EncodeField(w, FieldM0, f.M);
-  EncodeField(w, FieldIS, f.IS);
-  w[FieldC0.first] = static_cast<int8_t>(f.C0);  // as it stands: a cell of 2 comes from files
-  EncodeField(w, FieldIF, f.IF);
-  EncodeField(w, FieldA, f.A);
-  EncodeField(w, FieldB, f.B);
-  EncodeField(w, FieldD, f.D);
-  return w;
-}
+using Fields = RowFields;
 
 std::set<PathMark> MarksOf(const PathMarks& marks) {
   std::set<PathMark> set;
@@ -60,7 +44,7 @@ struct CycleTest : ::testing::Test {
   PathMarks marks;
   MicroprogramStore store;
 
-  void Put(int address, const Fields& f) { store.ControlStore[address] = Encode(f); }
+  void Put(int address, const Fields& f) { store.ControlStore[address] = EncodeRow(f); }
   void Step() {
     BeginCycle(m, marks, store);
     FinishCycle(m, marks);
@@ -177,7 +161,7 @@ TEST_F(CycleTest, FetchNeverServesTheFieldsOfARowSinceChanged) {
 
   // Another memory with another row at the same address.
   MicroprogramStore other;
-  other.ControlStore[3] = Encode({.BR = 9, .CA = RTN, .ID = 6, .D = 4});
+  other.ControlStore[3] = EncodeRow({.BR = 9, .CA = RTN, .ID = 6, .D = 4});
   FetchMicroinstruction(m, other);
   EXPECT_EQ(m.BR, 9);
   EXPECT_EQ(m.CA, RTN);

@@ -12,6 +12,7 @@
 #include "screen/primitives.h"
 #include "simulator/reset.h"
 #include "simulator/run_control.h"
+#include "test_support.h"
 
 namespace k1804 {
 namespace {
@@ -60,13 +61,7 @@ TEST(FastPaths, WriteTextActsAsWriteCharForEveryByteAtEveryPlace) {
 
 // Rows 0-14: R1 := R1 + 1, CONT; row 15: JMP 0. Visits every row, never ends.
 void StoreEveryRowLoop(MicroprogramStore& store) {
-  auto word = [](std::string_view bits) {
-    MicroWord w{};
-    int cell = 0;
-    for (char b : bits)
-      if (b != ' ') w[cell++] = static_cast<int8_t>(b - '0');
-    return w;
-  };
+  const auto word = WordFromBits;
   //                              BR   CA   M1ID M0IS C0IF A    B    D
   const MicroWord increment = word("0000 0010 0011 0011 1000 0000 0001 0000");
   const MicroWord jumpToZero = word("0000 0001 0001 0000 0000 0000 0000 0000");
@@ -136,13 +131,7 @@ class SparsePolls final : public Host {
 // R1 counts up to 16 in rows 0-1, R2 counts those rounds in rows 2-3, and the
 // jump past row 3 ends the run: 1100 cycles or so, all four markers erased.
 void StoreNestedCount(MicroprogramStore& store) {
-  auto word = [](std::string_view bits) {
-    MicroWord w{};
-    int cell = 0;
-    for (char b : bits)
-      if (b != ' ') w[cell++] = static_cast<int8_t>(b - '0');
-    return w;
-  };
+  const auto word = WordFromBits;
   //                         BR   CA   M1ID M0IS C0IF A    B    D
   store.ControlStore[0] = word("0000 0010 0011 0101 0000 0001 0001 0001");  // R1 := R1 + 1, CONT
   store.ControlStore[1] = word("0000 0000 0001 0000 0000 0000 0000 0000");  // CJ ~Z 0

@@ -6,6 +6,7 @@
 
 #include "machine/k04_format.h"
 #include "files_test_support.h"
+#include "test_support.h"
 
 namespace k1804 {
 namespace {
@@ -416,18 +417,6 @@ TEST(Open, AFailedReadNamesTheFileButLeavesItUnnamed) {
 // ---- the whole program ----
 
 // Runs the program in a scratch working directory.
-class InWorkingDirectory {
- public:
-  explicit InWorkingDirectory(const std::filesystem::path& dir)
-      : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InWorkingDirectory() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
-
 std::string FileBox(const ScriptSession& s) {
   return TextAt(s.program->console.screen(), 64, 3, 12);
 }

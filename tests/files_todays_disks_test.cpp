@@ -8,6 +8,7 @@
 
 #include "files_test_support.h"
 #include "script_screen.h"
+#include "test_support.h"
 
 namespace k1804 {
 namespace {
@@ -16,17 +17,6 @@ using namespace files_testing;
 
 // Clears the starting text "*.k04" of the field.
 const std::string kClearField = "Del Del Del Del Del ";
-
-class InWorkingDirectory {
- public:
-  explicit InWorkingDirectory(const fs::path& dir) : saved_(fs::current_path()) {
-    fs::current_path(dir);
-  }
-  ~InWorkingDirectory() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
 
 // A file holding one address whose first cell is value.
 std::string OneAddress(int value) {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace k1804 {
 namespace {
 
@@ -23,17 +25,6 @@ std::string ReadText(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Runs a shell command; returns its standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -52,17 +43,17 @@ class Lab : public ::testing::TestWithParam<int> {
   // The listing assembled into the scratch folder.
   fs::path Assemble(const fs::path& listing) const {
     const fs::path k04 = dir_ / (listing.stem().string() + ".k04");
-    const std::string errors = Output(std::string("'" K1804_BINARY "' asm ") + Quoted(listing) +
-                                      " -o " + Quoted(k04) + " 2>&1");
+    const std::string errors = CommandOutput(std::string("'" K1804_BINARY "' asm ") +
+                                             Quoted(listing) + " -o " + Quoted(k04) + " 2>&1");
     EXPECT_EQ(errors, "") << listing;
     return k04;
   }
 
   // The one jsonl result of `k1804 check` for the file against the lab's expectations.
   nlohmann::json Check(const fs::path& k04) const {
-    const std::string out = Output(std::string("'" K1804_BINARY "' check ") + Quoted(k04) +
-                                   " --expect-file " + Quoted(Folder() / (Name() + ".exp")) +
-                                   " --format jsonl");
+    const std::string out = CommandOutput(std::string("'" K1804_BINARY "' check ") + Quoted(k04) +
+                                          " --expect-file " + Quoted(Folder() / (Name() + ".exp")) +
+                                          " --format jsonl");
     std::istringstream lines(out);
     std::string line;
     std::getline(lines, line);

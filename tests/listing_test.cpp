@@ -14,18 +14,10 @@
 #include <string>
 
 #include "machine/k04_format.h"
+#include "test_support.h"
 
 namespace k1804 {
 namespace {
-
-MicroWord WordFromBits(std::string_view bits) {
-  MicroWord word{};
-  int cell = 0;
-  for (char c : bits)
-    if (c == '0' || c == '1') word[cell++] = static_cast<int8_t>(c - '0');
-  EXPECT_EQ(cell, kCellsPerWord) << bits;
-  return word;
-}
 
 // Assembles a listing that must be free of errors; returns the first word.
 MicroWord AssembleOne(std::string_view line) {

@@ -39,6 +39,7 @@
 #include "hosts/terminal/terminal_picture.h"
 #include "platform/cp866.h"
 #include "platform/framebuffer.h"
+#include "test_support.h"
 
 // ncurses keeps one block from its first newterm() to the end of the
 // process; the hosts these tests open one after another are not to blame.
@@ -772,29 +773,17 @@ class TmuxSession {
   void SendKeys(const std::string& keys) const { Tmux("send-keys -t k " + keys); }
   // A pane variable of tmux, such as alternate_on or cursor_flag.
   std::string PaneFlag(const std::string& name) const {
-    const std::string command = "tmux -u -L " + socket_ + " display-message -p -t k '#{" + name +
-                                "}' 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[256];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-      pclose(pipe);
-    }
-    return out;
+    return Output("display-message -p -t k '#{" + name + "}'");
   }
   // The pane's text; with attributes, its colors as escape sequences too.
   std::string Capture(bool attributes = false) const {
-    const std::string command = "tmux -u -L " + socket_ + " capture-pane -p " +
-                                (attributes ? "-e " : "") + "-t k 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-      pclose(pipe);
-    }
-    return out;
+    return Output(std::string("capture-pane -p ") + (attributes ? "-e " : "") + "-t k");
+  }
+  // Enter at the start-up menu, and the editor's screen is there.
+  bool EnterEditor() const {
+    if (!WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) return false;
+    SendKeys("Enter");
+    return WaitForText("вес битов");
   }
   bool WaitFor(const std::function<bool()>& done) const {
     for (int i = 0; i < 200; ++i) {
@@ -825,6 +814,10 @@ class TmuxSession {
   }
 
  private:
+  // What a tmux command of this server prints.
+  std::string Output(const std::string& arguments) const {
+    return CommandOutput("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
   static inline int counter_ = 0;
   std::filesystem::path dir_;
   std::string socket_;
@@ -843,9 +836,7 @@ TEST(TerminalHostTmux, TheCursorFollowsAMoveThatChangesNoCell) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start());
-  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
-  tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
   const auto cursorAt = [&](int column, int row) {  // 1-based, as the program counts
     const std::string expected = std::to_string(column - 1) + "," + std::to_string(row - 1) + "\n";
     return tmux.WaitFor([&] { return tmux.PaneFlag("cursor_x},#{cursor_y") == expected; });
@@ -874,9 +865,7 @@ TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
   TmuxSession tmux;
   // A locale that is not UTF-8 still gives the right characters.
   ASSERT_TRUE(tmux.Start("env LC_ALL=C LANG=C"));
-  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
-  tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
   tmux.SendKeys("1");
   ASSERT_TRUE(tmux.WaitFor([&] {
     const auto lines = Lines(tmux.Capture());
@@ -901,9 +890,7 @@ TEST(TerminalHostTmux, EscAndADigitInOneWriteBothArrive) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start());
-  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
-  tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
   // One write of the two bytes: Esc in the editor, then the bit 1.
   tmux.SendKeys("-H 1b 31");
   ASSERT_TRUE(tmux.WaitFor([&] {
@@ -1036,9 +1023,7 @@ TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
     TmuxSession tmux;
     tmux.Put("PROG.k04", opened);
     ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string())));
-    ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
-    tmux.SendKeys("Enter");
-    ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+    ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
     // A store (backed up at once), then an open that only the signal backs up.
     tmux.SendKeys("1 Enter F3");
     ASSERT_TRUE(tmux.WaitForText("ОТКРЫТЬ")) << tmux.Capture();
@@ -1079,9 +1064,7 @@ TEST(TerminalHostTmux, AFileSizeLimitDuringASaveLeavesTheProgramRunning) {
   // The backup a store makes fails too, and must not end the program either.
   ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string()) +
                          " prlimit --fsize=0:0"));
-  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
-  tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
   tmux.SendKeys("1 Enter");  // a cell set and its row stored
   ASSERT_TRUE(tmux.WaitFor([&] {
     const auto lines = Lines(tmux.Capture());
@@ -1115,9 +1098,7 @@ TEST(TerminalHostTmux, ASmallPaneShowsANoticeUntilItGrows) {
   tmux.Tmux("resize-window -t k -x 70 -y 20");
   ASSERT_TRUE(tmux.WaitForText("80x25 (now 70x20)")) << tmux.Capture();
   tmux.Tmux("resize-window -t k -x 80 -y 25");
-  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
-  tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("вес битов")) << tmux.Capture();
+  ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
   tmux.SendKeys("F10");
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("before"), tmux.File("after"));
@@ -1141,16 +1122,6 @@ std::vector<std::string> PanelLines(const std::string& capture) {
     panel.push_back(at < line.size() ? line.substr(at) : "");
   }
   return panel;
-}
-
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 // In a terminal of 120 columns the study panel stands right of the screen:
