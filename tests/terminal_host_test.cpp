@@ -903,8 +903,9 @@ TEST(TerminalHostTmux, EscAndADigitInOneWriteBothArrive) {
 }
 
 // tmux shows no images: the diagrams come as text that capture-pane reads
-// back, the used paths in red.
+// back, the used paths in the palette's red (VGA 4 is color 124 of 256).
 TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
+  constexpr const char* kUsedPathRed = "38;5;124m";
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start("", std::string(K1804_SOURCE_DIR) + "/examples/count_loop.k04"));
@@ -915,13 +916,18 @@ TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
   ASSERT_TRUE(tmux.WaitForText("селекция источников данных")) << tmux.Capture();
   tmux.SendKeys("Space");
   tmux.SendKeys("Space");
-  ASSERT_TRUE(tmux.WaitFor([&] {
-    const std::string screen = tmux.Capture();
-    return screen.find("арифметико-") != std::string::npos &&
-           screen.find("Space - пошаговая работа  Esc - закрыть  Enter - далее") !=
-               std::string::npos;
-  })) << tmux.Capture();
+  // The picture reaches the pane in more than one write, so wait for its
+  // text and its red paths both before reading it.
+  const auto shows_with_red_paths = [&](const char* text) {
+    return tmux.WaitFor([&] {
+      return tmux.Capture().find(text) != std::string::npos &&
+             tmux.Capture(true).find(kUsedPathRed) != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(shows_with_red_paths("Space - пошаговая работа  Esc - закрыть  Enter - далее"))
+      << tmux.Capture();
   const std::string alu = tmux.Capture();
+  EXPECT_NE(alu.find("арифметико-"), std::string::npos) << alu;
   for (const char* text : {"сдвигатель",   "регистровое",
                            "запоминающее", "регистр А",
                            "регистр В",    "селекция источников данных",
@@ -938,16 +944,13 @@ TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
   size_t bracketed = 0;
   for (size_t at = alu.find('['); at != std::string::npos; at = alu.find('[', at + 1)) ++bracketed;
   EXPECT_EQ(bracketed, 21u) << alu;
-  // the used paths in the palette's red (VGA 4 is color 124 of 256)
-  EXPECT_NE(tmux.Capture(true).find("38;5;124m"), std::string::npos);
   tmux.SendKeys("Enter");
-  ASSERT_TRUE(tmux.WaitForText("селектор источника адреса")) << tmux.Capture();
+  ASSERT_TRUE(shows_with_red_paths("селектор источника адреса")) << tmux.Capture();
   const std::string sequencer = tmux.Capture();
   for (const char* text :
        {"инкрементор", "регистр С", "регистр R", "стек", "Внеш.адр.[", "Поле BR(R3..R0)", "PUP",
         "FE", "S1", "S0", "RE", "C4", "Y3..Y0", "Enter - назад"})
     EXPECT_NE(sequencer.find(text), std::string::npos) << text << "\n" << sequencer;
-  EXPECT_NE(tmux.Capture(true).find("38;5;124m"), std::string::npos);
   tmux.SendKeys("Escape");
   ASSERT_TRUE(tmux.WaitForText("пошаговый")) << tmux.Capture();
   tmux.SendKeys("F10");
