@@ -795,6 +795,11 @@ class TmuxSession {
   bool WaitForText(const std::string& text) const {
     return WaitFor([&] { return Capture().find(text) != std::string::npos; });
   }
+  // The pane's shell writes rc when the program has ended, which can be
+  // before tmux has read the program's last bytes: what they do is waited for.
+  bool WaitForFlag(const std::string& name, const std::string& value) const {
+    return WaitFor([&] { return PaneFlag(name) == value + "\n"; });
+  }
   bool WaitForExit() const {
     return WaitFor([&] { return std::filesystem::exists(dir_ / "rc"); });
   }
@@ -881,9 +886,10 @@ TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("rc"), "0\n");
   EXPECT_EQ(tmux.File("before"), tmux.File("after"));
-  const std::string screen = tmux.Capture();
-  EXPECT_NE(screen.find("   Release 1.41"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("вес битов"), std::string::npos) << "the program's screen is still there";
+  // rc can come before tmux has read the program's last bytes.
+  ASSERT_TRUE(tmux.WaitForText("   Release 1.41")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("вес битов"), std::string::npos)
+      << "the program's screen is still there";
 }
 
 TEST(TerminalHostTmux, EscAndADigitInOneWriteBothArrive) {
@@ -1006,8 +1012,8 @@ TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
     EXPECT_EQ(tmux.File("rc"), std::to_string(128 + signals[i]) + "\n");
     EXPECT_EQ(tmux.File("before"), tmux.File("after"));
     EXPECT_EQ(tmux.File("before-a"), tmux.File("after-a"));
-    EXPECT_EQ(tmux.PaneFlag("alternate_on"), "0\n");
-    EXPECT_EQ(tmux.PaneFlag("cursor_flag"), "1\n");
+    EXPECT_TRUE(tmux.WaitForFlag("alternate_on", "0")) << tmux.PaneFlag("alternate_on");
+    EXPECT_TRUE(tmux.WaitForFlag("cursor_flag", "1")) << tmux.PaneFlag("cursor_flag");
     EXPECT_EQ(tmux.Capture().find("МЕНЮ ПОЛЬЗОВАТЕЛЯ"), std::string::npos);
   }
 }
