@@ -795,8 +795,9 @@ class TmuxSession {
   bool WaitForText(const std::string& text) const {
     return WaitFor([&] { return Capture().find(text) != std::string::npos; });
   }
-  // The pane's shell writes rc when the program has ended, which can be
-  // before tmux has read the program's last bytes: what they do is waited for.
+  // Until the pane variable holds value. After an exit too: the pane's shell
+  // writes rc when the program has ended, which can be before tmux has read
+  // the program's last bytes.
   bool WaitForFlag(const std::string& name, const std::string& value) const {
     return WaitFor([&] { return PaneFlag(name) == value + "\n"; });
   }
@@ -843,8 +844,8 @@ TEST(TerminalHostTmux, TheCursorFollowsAMoveThatChangesNoCell) {
   ASSERT_TRUE(tmux.Start());
   ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
   const auto cursorAt = [&](int column, int row) {  // 1-based, as the program counts
-    const std::string expected = std::to_string(column - 1) + "," + std::to_string(row - 1) + "\n";
-    return tmux.WaitFor([&] { return tmux.PaneFlag("cursor_x},#{cursor_y") == expected; });
+    return tmux.WaitForFlag("cursor_x},#{cursor_y",
+                            std::to_string(column - 1) + "," + std::to_string(row - 1));
   };
   // Cell 31 of address 0 at first: column GridLeft + CellOffset(31), row GridTop.
   ASSERT_TRUE(cursorAt(53, 8)) << tmux.PaneFlag("cursor_x},#{cursor_y");
