@@ -18,57 +18,16 @@ endif()
 target_compile_definitions(k1804 PRIVATE K1804_MODULE_DIR="${K1804_MODULE_DIR}")
 
 # ---- the maintainer ----
-# A setting; by default the builder's identity as Debian's tools take it
-# (DEBFULLNAME and DEBEMAIL, then NAME and EMAIL), else the git identity of
-# the source tree, else the login name at this host.
-function(k1804_default_maintainer out)
-  set(name "$ENV{DEBFULLNAME}")
-  set(mail "$ENV{DEBEMAIL}")
-  if(mail MATCHES "^(.*[^ ]) *<(.+)>$")
-    set(name "${CMAKE_MATCH_1}")
-    set(mail "${CMAKE_MATCH_2}")
-  endif()
-  if(NOT name)
-    set(name "$ENV{NAME}")
-  endif()
-  if(NOT mail)
-    set(mail "$ENV{EMAIL}")
-  endif()
-  find_program(K1804_GIT git)
-  if(K1804_GIT AND (NOT name OR NOT mail))
-    execute_process(COMMAND ${K1804_GIT} config user.name WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                    OUTPUT_VARIABLE gitName OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${K1804_GIT} config user.email WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                    OUTPUT_VARIABLE gitMail OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT name)
-      set(name "${gitName}")
-    endif()
-    if(NOT mail)
-      set(mail "${gitMail}")
-    endif()
-  endif()
-  if(NOT mail)
-    set(user "$ENV{USER}")
-    if(NOT user)
-      set(user "k1804")
-    endif()
-    cmake_host_system_information(RESULT host QUERY FQDN)
-    set(mail "${user}@${host}")
-  endif()
-  if(NOT name)
-    set(name "k1804 packager")
-  endif()
-  set(${out} "${name} <${mail}>" PARENT_SCOPE)
-endfunction()
-
-k1804_default_maintainer(K1804_DEFAULT_MAINTAINER)
-set(K1804_PACKAGE_MAINTAINER "${K1804_DEFAULT_MAINTAINER}"
-    CACHE STRING "The Maintainer field of the Debian packages, as \"Name <address>\"")
-# Build directories made before the setting had a default keep a placeholder.
-if(K1804_PACKAGE_MAINTAINER STREQUAL "k1804 developers <k1804@example.org>")
-  set(K1804_PACKAGE_MAINTAINER "${K1804_DEFAULT_MAINTAINER}" CACHE STRING
-      "The Maintainer field of the Debian packages, as \"Name <address>\"" FORCE)
+# The project's own identity, kept in packaging/maintainer, so that a package
+# reads the same whoever builds it. A distributor sets
+# -DK1804_PACKAGE_MAINTAINER="Name <address>" at configure time instead.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/maintainer K1804_PROJECT_MAINTAINER
+     REGEX "^[^#].*<.+@.+>$" LIMIT_COUNT 1)
+if(NOT K1804_PROJECT_MAINTAINER)
+  message(FATAL_ERROR "packaging/maintainer holds no line \"Name <address>\"")
 endif()
+set(K1804_PACKAGE_MAINTAINER "${K1804_PROJECT_MAINTAINER}"
+    CACHE STRING "The Maintainer field of the Debian packages, as \"Name <address>\"")
 
 # ---- files dated by the build: manual pages and the changelog ----
 find_program(K1804_GZIP gzip)

@@ -32,6 +32,16 @@ std::string ReadFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+// The one "Name <address>" line of packaging/maintainer.
+std::string ProjectMaintainer() {
+  std::istringstream lines(
+      ReadFile(std::filesystem::path(K1804_SOURCE_DIR) / "packaging/maintainer"));
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.empty() && line[0] != '#') return line;
+  return "(none)";
+}
+
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 class DebianPackage : public ::testing::Test {
@@ -59,8 +69,8 @@ class DebianPackage : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!HaveProgram("cpack") || !HaveProgram("dpkg-deb"))
-      GTEST_SKIP() << "cpack or dpkg-deb is not installed";
+    ASSERT_TRUE(HaveProgram("cpack") && HaveProgram("dpkg-deb"))
+        << "cpack or dpkg-deb is not installed (scripts/setup installs them)";
     ASSERT_TRUE(built_) << ReadFile(work_ / "cpack.log");
     ASSERT_FALSE(deb_.empty()) << ReadFile(work_ / "cpack.log");
 #ifdef K1804_HAVE_WINDOW
@@ -124,6 +134,9 @@ TEST_F(DebianPackage, HoldsTheProgramTheManualPageTheExamplesAndNoSdl) {
   EXPECT_NE(control.find("\nSection: education\n"), std::string::npos) << control;
   EXPECT_EQ(control.find("sdl"), std::string::npos) << control;
   EXPECT_EQ(control.find("example.org"), std::string::npos) << control;
+  // The project's identity, whoever builds: never the builder's login or host.
+  EXPECT_NE(control.find("\nMaintainer: " + ProjectMaintainer() + "\n"), std::string::npos)
+      << control;
   // A private module asks for no ldconfig run: no maintainer scripts at all.
   const std::string scripts = Output("dpkg-deb -I");
   EXPECT_EQ(scripts.find("postinst"), std::string::npos) << scripts;
@@ -207,8 +220,7 @@ TEST_F(DebianPackage, PackagedProgramRunsAnExample) {
 }
 
 TEST_F(DebianPackage, LintianFindsNoErrors) {
-  if (!HaveProgram("lintian"))
-    GTEST_SKIP() << "lintian is not installed (scripts/setup installs it)";
+  ASSERT_TRUE(HaveProgram("lintian")) << "lintian is not installed (scripts/setup installs it)";
   std::string debs = Quoted(deb_);
   if (!windowDeb_.empty()) debs += " " + Quoted(windowDeb_);
   const std::filesystem::path out = work_ / "lintian.out";

@@ -839,7 +839,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // Keys that move only the cursor along the row change no cell: the terminal's
 // cursor must follow all the same (a diff of cells alone would leave it).
 TEST(TerminalHostTmux, TheCursorFollowsAMoveThatChangesNoCell) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start());
   ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
@@ -867,7 +867,7 @@ TEST(TerminalHostTmux, TheCursorFollowsAMoveThatChangesNoCell) {
 }
 
 TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   TmuxSession tmux;
   // A locale that is not UTF-8 still gives the right characters.
   ASSERT_TRUE(tmux.Start("env LC_ALL=C LANG=C"));
@@ -894,7 +894,7 @@ TEST(TerminalHostTmux, KeysReachTheProgramAndF10GivesTheTerminalBack) {
 }
 
 TEST(TerminalHostTmux, EscAndADigitInOneWriteBothArrive) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start());
   ASSERT_TRUE(tmux.EnterEditor()) << tmux.Capture();
@@ -913,7 +913,7 @@ TEST(TerminalHostTmux, EscAndADigitInOneWriteBothArrive) {
 // back, the used paths in the palette's red (VGA 4 is color 124 of 256).
 TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
   constexpr const char* kUsedPathRed = "38;5;124m";
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start("", std::string(K1804_SOURCE_DIR) + "/examples/count_loop.k04"));
   ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
@@ -967,7 +967,7 @@ TEST(TerminalHostTmux, DiagramsAsTextAfterARunOfAnExample) {
 
 // No window can be opened: k1804 without --ui comes up in the terminal.
 TEST(TerminalHostTmux, WithoutUiAndWithoutADisplayTheTerminalIsUsed) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   for (const char* environment : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
                                   "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:99"}) {
     TmuxSession tmux;
@@ -982,7 +982,7 @@ TEST(TerminalHostTmux, WithoutUiAndWithoutADisplayTheTerminalIsUsed) {
 }
 
 TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   // Every signal whose default ends the program, each in a session of its own,
   // all at once.
   std::vector<int> signals = {
@@ -1020,7 +1020,7 @@ TEST(TerminalHostTmux, SignalsGiveTheTerminalBack) {
 }
 
 TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   // One row: J to address 0, a run that never ends by itself.
   std::string opened;
   for (int cell = 0; cell < 32; ++cell) opened += cell == 7 ? "1\r\n" : "0\r\n";
@@ -1067,9 +1067,9 @@ TEST(TerminalHostTmux, AHangUpOrTerminationLeavesABackupOfTheLastState) {
 // A file-size limit during a save: the write fails with its message, the
 // program and the microprogram live on.
 TEST(TerminalHostTmux, AFileSizeLimitDuringASaveLeavesTheProgramRunning) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  if (std::system("command -v prlimit >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "prlimit is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
+  ASSERT_EQ(std::system("command -v prlimit >/dev/null 2>&1"), 0)
+      << "prlimit is not installed (util-linux, which scripts/setup installs)";
   TmuxSession tmux;
   // The backup a store makes fails too, and must not end the program either.
   ASSERT_TRUE(tmux.Start("env XDG_STATE_HOME=" + Quote(tmux.Path("state").string()) +
@@ -1101,7 +1101,7 @@ TEST(TerminalHostTmux, AFileSizeLimitDuringASaveLeavesTheProgramRunning) {
 }
 
 TEST(TerminalHostTmux, ASmallPaneShowsANoticeUntilItGrows) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   TmuxSession tmux;
   ASSERT_TRUE(tmux.Start());
   ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
@@ -1138,7 +1138,7 @@ std::vector<std::string> PanelLines(const std::string& capture) {
 // the cursor row in the words of `k1804 dis`, the cycles as `k1804 run`
 // counts them; narrower, it is gone, and it comes back.
 TEST(TerminalHostTmux, StudyPanelBesideTheScreenAt120Columns) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(HaveTmux()) << "tmux is not installed (scripts/setup installs it)";
   const std::string example = std::string(K1804_SOURCE_DIR) + "/examples/count_loop.k04";
   TmuxSession tmux;
   tmux.Put("count_loop.k04", ReadFile(example));

@@ -1,7 +1,8 @@
 #pragma once
-// The DOS file services the file commands were written against, rebuilt over
-// the FileSystem seam. Paths and names are code page 866 text in the program
-// (dos_path.h); on disk they are UTF-8. Every operation reports a DOS result
+// The file services the file commands call: DOS-style results (a result
+// code, names matched against a mask, attributes) over the FileSystem seam,
+// so that the commands keep one simple contract on every host. Paths and names are code page 866
+// text in the program (dos_path.h); on disk they are UTF-8. Every operation reports a DOS result
 // code: 0 for success, else one of dos::.
 #include <cstdint>
 #include <filesystem>
