@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "machine/k04_format.h"
-#include "files/listing.h"
+#include "listing/listing.h"
 #include "cli/run_command.h"
 
 namespace k1804 {

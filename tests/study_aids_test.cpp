@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/listing.h"
+#include "listing/listing.h"
 #include "run/batch_run.h"
 #include "run/cycle_history.h"
 #include "example_sessions.h"

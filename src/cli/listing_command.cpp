@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/whole_files.h"
 #include "machine/k04_format.h"
-#include "files/listing.h"
+#include "listing/listing.h"
 
 namespace k1804 {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/listing.h"
+#include "listing/listing.h"
 #include "machine/microinstruction.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
