@@ -165,8 +165,8 @@ TEST_P(RealHostPolls, StepBackAfterEscTakesBackTheLastWholeCycle) {
 INSTANTIATE_TEST_SUITE_P(Hosts, RealHostPolls,
                          ::testing::Values(host_timing::kPollInterval,
                                            host_timing::kTerminalPollInterval),
-                         [](const auto& info) {
-                           return info.param == host_timing::kPollInterval ? "WindowAndPage"
+                         [](const auto& test) {
+                           return test.param == host_timing::kPollInterval ? "WindowAndPage"
                                                                            : "Terminal";
                          });
 

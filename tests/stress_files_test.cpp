@@ -271,9 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "LOOP1", "Маршрут не найден !!!"},
         OpenFailure{"a missing directory", [] {}, "NOPE\\\\X", "Маршрут не найден !!!"}),
-    [](const ::testing::TestParamInfo<OpenFailure>& info) {
+    [](const ::testing::TestParamInfo<OpenFailure>& test) {
       std::string name;
-      for (char ch : std::string(info.param.what))
+      for (char ch : std::string(test.param.what))
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });

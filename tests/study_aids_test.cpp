@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StepBackCase{"subroutine", 6}, StepBackCase{"subroutine", 8},
                       StepBackCase{"shift_through_q", 3}, StepBackCase{"shift_through_q", 5},
                       StepBackCase{"status_latch", 4}, StepBackCase{"add_with_carry", 7}),
-    [](const auto& info) {
-      return std::string(info.param.example) + "_" + std::to_string(info.param.steps);
+    [](const auto& test) {
+      return std::string(test.param.example) + "_" + std::to_string(test.param.steps);
     });
 
 TEST(StepBack, SeveralInARowAndAfterAnAutomaticRun) {
