@@ -27,7 +27,7 @@
 #include "editor/startup.h"
 #include "main_screen/grid.h"
 #include "machine/k04_format.h"
-#include "files/listing.h"
+#include "listing/listing.h"
 #include "fuzz_checks.h"
 #include "machine_oracle.h"
 #include "hosts/script/script_host.h"

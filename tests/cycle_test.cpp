@@ -248,6 +248,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"not 5 xor 3", 5, 7, 0, 3, 0, 5, 9, 0, 0, 1, 0},
                       FlagCase{"a carry cell of 2 adds 2", 7, 0, 2, 0, 0, 15, 1, 1, 0, 0, 0}));
 
+// Both subtractions (IF 2: R - S, IF 1: S - R, the ports as R and S) at the
+// carry's boundary and where the signed result leaves -8..7: a carry out is
+// "no borrow", OVR the sign's overflow alone.
+INSTANTIATE_TEST_SUITE_P(
+    Subtractions, Flags,
+    ::testing::Values(FlagCase{"R - S: 0 - 0 carries", 1, 2, 1, 0, 0, 0, 0, 1, 1, 0, 0},
+                      FlagCase{"R - S: 0 - 0 - 1 borrows", 1, 2, 0, 0, 0, 0, 15, 0, 0, 1, 0},
+                      FlagCase{"R - S: 5 - 5 carries", 1, 2, 1, 5, 5, 0, 0, 1, 1, 0, 0},
+                      FlagCase{"R - S: -8 - 1 overflows", 1, 2, 1, 8, 1, 0, 7, 1, 0, 0, 1},
+                      FlagCase{"R - S: 7 - -1 overflows", 1, 2, 1, 7, 15, 0, 8, 0, 0, 1, 1},
+                      FlagCase{"R - S: -1 - 7 is -8", 1, 2, 1, 15, 7, 0, 8, 1, 0, 1, 0},
+                      FlagCase{"S - R: 0 - 0 carries", 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0},
+                      FlagCase{"S - R: 0 - 0 - 1 borrows", 1, 1, 0, 0, 0, 0, 15, 0, 0, 1, 0},
+                      FlagCase{"S - R: 5 - 5 carries", 1, 1, 1, 5, 5, 0, 0, 1, 1, 0, 0},
+                      FlagCase{"S - R: -8 - 1 overflows", 1, 1, 1, 1, 8, 0, 7, 1, 0, 0, 1},
+                      FlagCase{"S - R: 7 - -1 overflows", 1, 1, 1, 15, 7, 0, 8, 0, 0, 1, 1},
+                      FlagCase{"S - R: -8 - 0 carries", 1, 1, 1, 0, 8, 0, 8, 1, 0, 1, 0},
+                      FlagCase{"S - R: 3 - 4 borrows", 1, 1, 1, 4, 3, 0, 15, 0, 0, 1, 0}));
+
 // --- destinations ---
 
 struct DestinationCase {

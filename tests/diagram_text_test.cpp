@@ -259,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, DiagramTextTest,
                          ::testing::Values("add_with_carry.k04", "count_loop.k04",
                                            "shift_through_q.k04", "status_latch.k04",
                                            "subroutine.k04"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& test) {
+                           std::string name = test.param;
                            name = name.substr(0, name.find('.'));
                            std::erase(name, '_');
                            return name;

@@ -694,7 +694,7 @@ TEST_F(DiagramsTest, WithoutGraphicsAnErrorWindowAndBackToTheEditorUnchanged) {
     EXPECT_FALSE(p.run.DiagramMode);
     EXPECT_EQ(p.run.RunMode, RunModeKind::Automatic);
     EXPECT_EQ(p.run.RunStarted, runUnderWay);
-    EXPECT_FALSE(p.windowSlots[2].IsOpen);
+    EXPECT_FALSE(p.windowSlots[window_slot::kOverDialog].IsOpen);
     EXPECT_EQ(host.next, 1u) << "the closing key is flushed, later keys stay unread";
     const ScreenState after = SaveScreenState(p.console);
     EXPECT_EQ(after.cursorColumn, stateBefore.cursorColumn);

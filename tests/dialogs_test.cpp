@@ -86,7 +86,7 @@ TEST(Registers, AnyKeyClosesAndIsDiscarded) {
     EXPECT_EQ(s.p.console.CursorRow(), 3);
     EXPECT_TRUE(s.p.console.keys().Empty());
     EXPECT_EQ(s.host.keysTyped(), 1u);
-    EXPECT_FALSE(s.p.windowSlots[1].IsOpen);
+    EXPECT_FALSE(s.p.windowSlots[window_slot::kDialog].IsOpen);
     EXPECT_EQ(s.p.machine.RegisterFile, machineBefore.RegisterFile);
   }
 }
@@ -166,7 +166,7 @@ TEST(ExternalAddress, DigitKeysAndCursorMoves) {
     EXPECT_EQ(s.p.machine.MicroCounter, c.address) << "no run under way";
     EXPECT_EQ(ScreenText(s.p.console.screen(), 75, 9, 4), c.digits) << "panel digits";
     EXPECT_EQ(AttrAt(s.p.console.screen(), 75, 9), 0x2E) << "in the caller's colors";
-    EXPECT_FALSE(s.p.windowSlots[1].IsOpen);
+    EXPECT_FALSE(s.p.windowSlots[window_slot::kDialog].IsOpen);
   }
 }
 

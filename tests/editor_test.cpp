@@ -158,7 +158,7 @@ TEST(Editor, F1OnM1AndM0ShowsTheShiftPage) {
                            "End Right Right Right Right Right Right Right Right Right Right Right "
                            "Right F1"}) {
     const ScriptSession s = AfterHelp(keys);
-    EXPECT_TRUE(s.program->windowSlots[0].IsOpen) << keys;
+    EXPECT_TRUE(s.program->windowSlots[window_slot::kHelp].IsOpen) << keys;
     EXPECT_NE(s.Dump().find("M1, M0 - управление сдвигом:"), std::string::npos) << keys;
   }
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "machine/k04_format.h"
-#include "files/listing.h"
+#include "listing/listing.h"
 #include "cli/run_command.h"
 
 namespace k1804 {
@@ -133,8 +133,8 @@ TEST_P(Example, RunEndsWithTheExpectedValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, Example, ::testing::ValuesIn(ExampleNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& test) {
+                           return test.param;
                          });
 
 }  // namespace

@@ -53,7 +53,10 @@ struct Dialog : FilesSession {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
-  bool SlotsClosed() const { return !p.windowSlots[1].IsOpen && !p.windowSlots[2].IsOpen; }
+  bool SlotsClosed() const {
+    return !p.windowSlots[window_slot::kDialog].IsOpen &&
+           !p.windowSlots[window_slot::kOverDialog].IsOpen;
+  }
   std::string Native(const std::string& name) const { return (dir / name).string(); }
 };
 

@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
                       SpecialFile{"a link to /dev/null",
                                   [](const fs::path& f) { fs::create_symlink("/dev/null", f); }}),
-    [](const auto& info) { return info.index == 0 ? "pipe" : "link_to_dev_null"; });
+    [](const auto& test) { return test.index == 0 ? "pipe" : "link_to_dev_null"; });
 
 }  // namespace
 }  // namespace k1804

@@ -269,11 +269,11 @@ TEST(Help, ClosingRestoresTheScreenAndDiscardsTheKey) {
     const TextScreen before = s.p.console.screen();
     const TextWindow window = s.p.console.window();
     bool slotOpenWhileShown = false;
-    s.host.beforeKey = [&] { slotOpenWhileShown = s.p.windowSlots[0].IsOpen; };
+    s.host.beforeKey = [&] { slotOpenWhileShown = s.p.windowSlots[window_slot::kHelp].IsOpen; };
     ASSERT_TRUE(
         s.Run(std::string(closingKey) + " Space", [](Program& p) { ShowHelp(p, 3, 64, 18); }));
     EXPECT_TRUE(slotOpenWhileShown);
-    EXPECT_FALSE(s.p.windowSlots[0].IsOpen);
+    EXPECT_FALSE(s.p.windowSlots[window_slot::kHelp].IsOpen);
     EXPECT_EQ(s.p.console.screen().cells, before.cells);
     EXPECT_TRUE(s.p.console.screen().cursorVisible);
     EXPECT_EQ(s.p.console.window().minColumn, window.minColumn);

@@ -114,7 +114,7 @@ TEST_P(Lab, TypicalWrongSolutionFailsNamingWhatDiffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Labs, Lab, ::testing::Range(1, kLabCount + 1),
-                         [](const auto& info) { return "lab" + std::to_string(info.param); });
+                         [](const auto& test) { return "lab" + std::to_string(test.param); });
 
 TEST(Labs, SolutionsStayOutOfTheStudentsFolders) {
   for (int n = 1; n <= kLabCount; ++n)

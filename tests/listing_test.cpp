@@ -1,5 +1,5 @@
 // Listings: MicroWord to text and back, and the dis/asm commands around them.
-#include "files/listing.h"
+#include "listing/listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

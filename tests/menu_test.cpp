@@ -61,8 +61,8 @@ TEST(Menu, LayoutWhileOpen) {
   }
   EXPECT_EQ(HighlightedItems(shown), std::vector<int>{1});
   EXPECT_FALSE(shown.cursorVisible);
-  EXPECT_TRUE(s.p.windowSlots[1].IsOpen);
-  EXPECT_FALSE(s.p.windowSlots[0].IsOpen);
+  EXPECT_TRUE(s.p.windowSlots[window_slot::kDialog].IsOpen);
+  EXPECT_FALSE(s.p.windowSlots[window_slot::kHelp].IsOpen);
 }
 
 TEST(Menu, HighlightMovesWithWrapAround) {
@@ -118,7 +118,7 @@ TEST(Menu, EscLeavesTheScreenExactlyAsBefore) {
     EXPECT_EQ(s.p.console.window().Height(), 25);
     EXPECT_EQ(s.p.console.CursorColumn(), 7);
     EXPECT_EQ(s.p.console.CursorRow(), 3);
-    EXPECT_FALSE(s.p.windowSlots[1].IsOpen);
+    EXPECT_FALSE(s.p.windowSlots[window_slot::kDialog].IsOpen);
     EXPECT_EQ(s.p.editor.LastKey, 27);
   }
 }
@@ -133,7 +133,7 @@ void ExpectDataReset(const DialogSession& s) {
   EXPECT_EQ(ScreenText(s.p.console.screen(), 58, 12, 4), "0101") << "panels rewritten";
   EXPECT_EQ(ScreenText(s.p.console.screen(), 58, 13, 4), "0000");
   EXPECT_TRUE(s.p.console.screen().cursorVisible);
-  EXPECT_FALSE(s.p.windowSlots[1].IsOpen);
+  EXPECT_FALSE(s.p.windowSlots[window_slot::kDialog].IsOpen);
 }
 
 TEST(Menu, F4ResetsTheDataWhateverItemIsSelected) {
@@ -169,7 +169,7 @@ TEST(Menu, F8AndItemFiveShowTheRegisters) {
     EXPECT_EQ(s.p.machine.RegisterFile, machineBefore.RegisterFile);
     EXPECT_EQ(s.p.machine.MicroCounter, machineBefore.MicroCounter);
     EXPECT_TRUE(s.p.console.keys().Empty());
-    EXPECT_FALSE(s.p.windowSlots[1].IsOpen);
+    EXPECT_FALSE(s.p.windowSlots[window_slot::kDialog].IsOpen);
   }
 }
 
@@ -189,7 +189,8 @@ TEST(Menu, ItemTwoShowsTheFunctionKeysPage) {
   const TextScreen before = s.p.console.screen();
   std::vector<std::pair<bool, bool>> slotsOpen;  // help, menu; at every key
   s.host.beforeKey = [&] {
-    slotsOpen.emplace_back(s.p.windowSlots[0].IsOpen, s.p.windowSlots[1].IsOpen);
+    slotsOpen.emplace_back(s.p.windowSlots[window_slot::kHelp].IsOpen,
+                           s.p.windowSlots[window_slot::kDialog].IsOpen);
   };
   ASSERT_TRUE(s.Run("Down Enter Space", RunMenu));
   EXPECT_EQ(ScreenText(s.host.lastShown(), 32, 3, 17), "МЕНЮ ПОЛЬЗОВАТЕЛЯ");
@@ -235,7 +236,7 @@ TEST(Menu, ItemSixWithAnEmptyMemoryDoesNothing) {
   const TextScreen before = s.p.console.screen();
   ASSERT_TRUE(s.Run("Up Enter", RunMenu));
   EXPECT_EQ(s.p.console.screen().cells, before.cells);
-  EXPECT_FALSE(s.p.windowSlots[1].IsOpen);
+  EXPECT_FALSE(s.p.windowSlots[window_slot::kDialog].IsOpen);
   EXPECT_EQ(s.host.keysTyped(), 2u);
 }
 

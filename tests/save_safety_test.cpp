@@ -361,8 +361,8 @@ TEST_P(RealFullDisk, ASaveFailsWithTheOldFileWholeOrSucceedsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, RealFullDisk,
                          ::testing::Values(SmallDisk::Kind::Tmpfs, SmallDisk::Kind::Ext2),
-                         [](const auto& info) {
-                           return info.param == SmallDisk::Kind::Tmpfs ? "tmpfs" : "ext2";
+                         [](const auto& test) {
+                           return test.param == SmallDisk::Kind::Tmpfs ? "tmpfs" : "ext2";
                          });
 
 // ---- owners, groups, links and rights ----

@@ -271,9 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "LOOP1", "Маршрут не найден !!!"},
         OpenFailure{"a missing directory", [] {}, "NOPE\\\\X", "Маршрут не найден !!!"}),
-    [](const ::testing::TestParamInfo<OpenFailure>& info) {
+    [](const ::testing::TestParamInfo<OpenFailure>& test) {
       std::string name;
-      for (char ch : std::string(info.param.what))
+      for (char ch : std::string(test.param.what))
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
@@ -283,7 +283,8 @@ TEST_F(StressFiles, AFileDeletedBetweenTheListingAndTheOpen) {
   const std::string keys = "Enter 1 1 Enter F3 Enter Down Enter";  // B.K04, the second entry
   const auto deleteWhileListed = [](fuzzing::CheckingHost& host) {
     host.onWait = [](const Program& p) {
-      if (p.windowSlots[2].IsOpen && fs::exists("B.K04")) fs::remove("B.K04");
+      if (p.windowSlots[window_slot::kOverDialog].IsOpen && fs::exists("B.K04"))
+        fs::remove("B.K04");
     };
   };
   PutFile("B.K04", K04("CA=CONT D=2"));
@@ -302,7 +303,8 @@ TEST_F(StressFiles, ADirectoryDeletedBetweenTheListingAndEnteringIt) {
   const std::string keys = "Enter 1 1 Enter F3 Enter Down Enter x";  // SUB, after ".."
   const SessionReport r = Session(keys, nullptr, [](fuzzing::CheckingHost& host) {
     host.onWait = [](const Program& p) {
-      if (p.windowSlots[2].IsOpen && fs::exists("SUB")) fs::remove_all("SUB");
+      if (p.windowSlots[window_slot::kOverDialog].IsOpen && fs::exists("SUB"))
+        fs::remove_all("SUB");
     };
   });
   EXPECT_TRUE(r.lastWaitInEditor);

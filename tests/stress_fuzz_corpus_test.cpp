@@ -79,7 +79,8 @@ TEST(FuzzCorpusDeathTest, TheChecksFailOnWhatTheyGuard) {
   Program p;
   EXPECT_DEATH(
       {
-        OpenWindow(p.console, 10, 10, 30, 15, "", 0x0E, 0x0F, 1, p.windowSlots[1]);
+        OpenWindow(p.console, 10, 10, 30, 15, "", 0x0E, 0x0F, 1,
+                   p.windowSlots[window_slot::kDialog]);
         fuzzing::CheckInEditorLoop(p);
       },
       "every window closed again");

@@ -106,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         Round{"overwrite question",
               "F9 Down Down Down Down Down Enter Del Del Del Del Del \"PROG\" Enter n Esc", 2000},
         Round{"run", "F6 F6", 2000}, Round{"diagrams", "F7 Space Enter Space Esc", 2000}),
-    [](const ::testing::TestParamInfo<Round>& info) {
+    [](const ::testing::TestParamInfo<Round>& test) {
       std::string name;
-      for (char c : std::string(info.param.what))
+      for (char c : std::string(test.param.what))
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });

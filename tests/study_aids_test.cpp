@@ -3,13 +3,13 @@
 // panel tells the same as the listing and the batch run.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "files/listing.h"
+#include "listing/listing.h"
 #include "run/batch_run.h"
 #include "run/cycle_history.h"
+#include "example_sessions.h"
 #include "script_screen.h"
 #include "study/study_panel.h"
 #include "machine/cycle.h"
@@ -17,58 +17,6 @@
 
 namespace k1804 {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The examples are opened with F3 from their own folder.
-class InExamples {
- public:
-  InExamples() : saved_(fs::current_path()) {
-    fs::current_path(fs::path(K1804_SOURCE_DIR) / "examples");
-  }
-  ~InExamples() { fs::current_path(saved_); }
-  InExamples(const InExamples&) = delete;
-  InExamples& operator=(const InExamples&) = delete;
-
- private:
-  fs::path saved_;
-};
-
-std::string Open(const std::string& name) {
-  return "F3 Del Del Del Del Del \"" + name + "\" Enter ";
-}
-
-std::string Repeat(const std::string& key, int times) {
-  std::string keys;
-  for (int i = 0; i < times; ++i) keys += key + " ";
-  return keys;
-}
-
-// Every field of the machine, as a trace line holds them.
-std::string MachineText(const ScriptSession& s) {
-  std::string line;
-  AppendTraceLine(line, 0, 0, *s.program);
-  return line + " MicroCounter=" + std::to_string(s.program->machine.MicroCounter) +
-         " StopAddress=" + std::to_string(s.program->machine.StopAddress) +
-         " RunStarted=" + std::to_string(s.program->run.RunStarted) +
-         " cycles=" + std::to_string(s.program->run.CyclesInRun);
-}
-
-// The six panels and the marker column of the sixteen grid rows.
-std::string PanelsAndMarker(const ScriptSession& s) {
-  std::string text;
-  for (int row = 12; row <= 17; ++row) text += Text(s, 58, row, 4) + "|";
-  for (int address = 0; address < 16; ++address) text += Text(s, 11, 8 + address, 2);
-  return text;
-}
-
-std::string StatusLine(const ScriptSession& s) { return Text(s, 58, 23, 20); }
-
-std::string Beeps(const ScriptSession& s) {
-  const std::string dump = s.Dump();
-  const size_t at = dump.find("\nbeeps");
-  return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
-}
 
 struct StepBackCase {
   const char* example;
@@ -103,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StepBackCase{"subroutine", 6}, StepBackCase{"subroutine", 8},
                       StepBackCase{"shift_through_q", 3}, StepBackCase{"shift_through_q", 5},
                       StepBackCase{"status_latch", 4}, StepBackCase{"add_with_carry", 7}),
-    [](const auto& info) {
-      return std::string(info.param.example) + "_" + std::to_string(info.param.steps);
+    [](const auto& test) {
+      return std::string(test.param.example) + "_" + std::to_string(test.param.steps);
     });
 
 TEST(StepBack, SeveralInARowAndAfterAnAutomaticRun) {

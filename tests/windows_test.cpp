@@ -41,7 +41,8 @@ TEST(WriteAt, ClipsToTheWindowAndNeverMovesTheCursor) {
 
 TEST(SetColors, KeepsThreeBackgroundBits) {
   Console console;
-  const std::array<std::array<int, 3>, 3> cases = {{{14, 10, 0x2E}, {15, 7, 0x7F}, {20, 1, 0x94}}};
+  const std::array<std::array<uint8_t, 3>, 3> cases = {
+      {{14, 10, 0x2E}, {15, 7, 0x7F}, {20, 1, 0x94}}};
   for (const auto& [fg, bg, attr] : cases) {
     SetColors(console, fg, bg);
     EXPECT_EQ(console.TextAttribute(), attr);

@@ -1,10 +1,10 @@
 // k1804 backups, k1804 restore: the automatic backups of the memory.
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/standard_output.h"
 
 namespace k1804 {
 namespace {
@@ -31,15 +31,11 @@ bool ListBackups(const char* command, std::vector<BackupInfo>& list) {
 
 int RunBackupsCommand() {
   std::vector<BackupInfo> list;
-  if (!ListBackups("backups", list)) return 1;
+  if (!ListBackups("backups", list)) return exit_code::kFailed;
+  std::string lines;
   int number = 0;
-  errno = 0;
-  for (const BackupInfo& backup : list) std::cout << BackupListingLine(++number, backup) << "\n";
-  std::cout.flush();
-  if (std::cout) return 0;
-  std::cerr << "k1804 backups: cannot write to standard output: "
-            << std::strerror(errno ? errno : EIO) << "\n";
-  return 2;
+  for (const BackupInfo& backup : list) lines += BackupListingLine(++number, backup) + "\n";
+  return WriteStandardOutput("backups", lines) ? exit_code::kOk : exit_code::kError;
 }
 
 namespace {
@@ -60,10 +56,10 @@ int RunRestoreCommand(const RestoreOptions& options) {
     std::cerr
         << "k1804 restore: N must be a backup's number as k1804 backups shows it (1, 2, ...), not \""
         << options.number << "\"\n";
-    return 2;
+    return exit_code::kError;
   }
   std::vector<BackupInfo> list;
-  if (!ListBackups("restore", list)) return 1;
+  if (!ListBackups("restore", list)) return exit_code::kFailed;
   if (number > static_cast<long>(list.size())) {
     std::cerr << "k1804 restore: there is no backup " << number << " (";
     if (list.empty())
@@ -71,14 +67,14 @@ int RunRestoreCommand(const RestoreOptions& options) {
     else
       std::cerr << "k1804 backups lists 1 to " << list.size();
     std::cerr << ")\n";
-    return 1;
+    return exit_code::kFailed;
   }
   std::string error;
   if (!WriteBackupTo(list[number - 1], options.out, options.force, error)) {
     std::cerr << "k1804 restore: " << error << "\n";
-    return 1;
+    return exit_code::kFailed;
   }
-  return 0;
+  return exit_code::kOk;
 }
 
 void ReportBackupFailure(const BackupStore& backups) {

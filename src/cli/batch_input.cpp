@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/listing.h"
+#include "listing/listing.h"
 
 namespace k1804 {
 namespace {

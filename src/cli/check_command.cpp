@@ -1,7 +1,6 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +12,10 @@
 
 #include "cli/batch_input.h"
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
 #include "cli/usage.h"
 #include "cli/run_command.h"
+#include "cli/standard_output.h"
 #include "run/batch_run.h"
 
 namespace k1804 {
@@ -260,14 +261,7 @@ CheckFormat FormatNamed(const std::string& word) {
   return CheckFormat::Text;
 }
 
-bool WriteOut(const std::string& text) {
-  errno = 0;
-  std::cout << text << std::flush;
-  if (std::cout) return true;
-  std::cerr << "k1804 check: cannot write to standard output: "
-            << std::strerror(errno ? errno : EIO) << "\n";
-  return false;
-}
+bool WriteOut(const std::string& text) { return WriteStandardOutput("check", text); }
 
 }  // namespace
 
@@ -275,7 +269,7 @@ int RunCheck(const CheckOptions& options) {
   const CheckSettings settings = MakeSettings(options);
   const CheckFormat format = FormatNamed(options.format);
   const std::vector<CheckItem> items = ListCheckItems(options.paths);
-  if (format == CheckFormat::Csv && !WriteOut(CsvHeader())) return 2;
+  if (format == CheckFormat::Csv && !WriteOut(CsvHeader())) return exit_code::kError;
   CheckTally tally;
   const unsigned jobs = options.jobs ? options.jobs
                                      : std::max(1u, std::thread::hardware_concurrency());
@@ -285,8 +279,10 @@ int RunCheck(const CheckOptions& options) {
         tally.Count(result.verdict);
         return WriteOut(FormatResult(result, format));
       });
-  if (!written || (format == CheckFormat::Text && !WriteOut(FormatSummary(tally)))) return 2;
-  return tally.counts[static_cast<int>(Verdict::Pass)] == tally.Total() ? 0 : 1;
+  if (!written || (format == CheckFormat::Text && !WriteOut(FormatSummary(tally))))
+    return exit_code::kError;
+  return tally.counts[static_cast<int>(Verdict::Pass)] == tally.Total() ? exit_code::kOk
+                                                                        : exit_code::kFailed;
 }
 
 }  // namespace k1804

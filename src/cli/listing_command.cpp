@@ -5,16 +5,17 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
 #include "cli/whole_files.h"
 #include "machine/k04_format.h"
-#include "files/listing.h"
+#include "listing/listing.h"
 
 namespace k1804 {
 namespace {
 
-constexpr int kListingOk = 0;
-constexpr int kListingRefused = 1;  // the listing has errors
-constexpr int kListingIoError = 2;  // a file could not be read or written
+constexpr int kListingOk = exit_code::kOk;
+constexpr int kListingRefused = exit_code::kFailed;  // the listing has errors
+constexpr int kListingIoError = exit_code::kError;   // a file could not be read or written
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 

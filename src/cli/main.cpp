@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
 #include "cli/usage.h"
 #include "editor/startup.h"
 #include "platform/end_signal.h"
@@ -89,7 +90,7 @@ int RunInteractive(const std::string& ui, PictureChoice picture, const std::stri
   if (!host) {
     std::cerr << "k1804: cannot start the " << (ui.empty() ? "user interface" : ui) << ": "
               << whyNot << "\n";
-    return 1;
+    return exit_code::kFailed;
   }
   auto program = std::make_unique<Program>(host.get());
   program->backups = BackupStore::FromEnvironment();

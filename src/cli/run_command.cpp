@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/standard_output.h"
 #include "machine/control_store.h"
 #include "run/batch_run.h"
 
@@ -13,20 +13,6 @@ namespace k1804 {
 namespace {
 
 std::string JsonText(const std::string& text) { return nlohmann::json(text).dump(); }
-
-// A failed write ends the command: there is nobody left to report to but stderr.
-bool Written(std::ostream& out, std::ostream& err, int savedErrno) {
-  if (out) return true;
-  err << "k1804 run: cannot write to standard output: "
-      << std::strerror(savedErrno ? savedErrno : EIO) << "\n";
-  return false;
-}
-
-bool Flushed(std::ostream& out, std::ostream& err) {
-  errno = 0;
-  out.flush();
-  return Written(out, err, errno);
-}
 
 }  // namespace
 
@@ -65,9 +51,10 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
     PreparedRun run = PrepareRun(ReadInputFile(file, SpecialFiles::Read), options.start);
     if (run.code != kBatchOk) {
       err << "k1804 run: " << name << ": " << run.message << "\n";
-      out << "{\"file\": " << JsonText(name)
-          << ", \"result\": \"error\", \"message\": " << JsonText(run.message) << "}\n";
-      if (!Flushed(out, err)) return kBatchReadError;
+      const std::string line = "{\"file\": " + JsonText(name) +
+                               ", \"result\": \"error\", \"message\": " + JsonText(run.message) +
+                               "}\n";
+      if (!WriteStandardOutput("run", line, out, err)) return kBatchReadError;
       worst = std::max(worst, run.code);
       continue;
     }
@@ -77,13 +64,13 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
         run.simulation, options.maxCycles, options.trace == TraceMode::Off ? nullptr : &out, head,
         options.trace == TraceMode::Changes ? TraceLines::Changes : TraceLines::Full);
     if (outcome.writeFailed) {
-      Written(out, err, errno);
+      const std::string failure = StandardOutputFailure(errno);
+      err << "k1804 run: " << failure << "\n";
       return kBatchReadError;
     }
     std::string line;
     AppendResultLine(line, outcome, run.simulation, head);
-    out << line;
-    if (!Flushed(out, err)) return kBatchReadError;
+    if (!WriteStandardOutput("run", line, out, err)) return kBatchReadError;
   }
   return worst;
 }

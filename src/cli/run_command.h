@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/batch_input.h"
+#include "cli/exit_codes.h"
 #include "run/simulation.h"
 
 namespace k1804 {
@@ -21,9 +22,9 @@ struct BatchRunOptions {
 };
 
 // Exit codes of the command; with several files, the highest one met.
-constexpr int kBatchOk = 0;
-constexpr int kBatchReadError = 2;  // also: standard output refused a write
-constexpr int kBatchEmptyProgram = 3;
+constexpr int kBatchOk = exit_code::kOk;
+constexpr int kBatchReadError = exit_code::kError;  // also: standard output refused a write
+constexpr int kBatchEmptyProgram = exit_code::kEmptyProgram;
 
 // Runs every file in turn and reports; messages go to err. Returns the exit code.
 int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& err);

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/standard_output.h"
 #include "cli/whole_files.h"
 #include "hosts/script/script_host.h"
 
@@ -33,14 +35,14 @@ int RunScriptCommand(const ScriptOptions& options) {
       if (std::filesystem::is_directory(options.keysFile, ec)) {
         std::cerr << "k1804 script: cannot read " << options.keysFile << ": "
                   << std::strerror(EISDIR) << "\n";
-        return 2;
+        return exit_code::kError;
       }
       errno = 0;
       file.open(options.keysFile, std::ios::binary);
       if (!file) {
         std::cerr << "k1804 script: cannot open " << options.keysFile << ": "
                   << std::strerror(errno ? errno : EIO) << "\n";
-        return 2;
+        return exit_code::kError;
       }
       if (std::filesystem::is_regular_file(options.keysFile, ec)) {
         KeyTokenReader whole(file);
@@ -52,38 +54,32 @@ int RunScriptCommand(const ScriptOptions& options) {
     }
   } catch (const std::invalid_argument& e) {
     std::cerr << "k1804 script: " << e.what() << "\n";
-    return 2;
+    return exit_code::kError;
   }
   ScriptSession session;
   try {
     session = RunScript(std::move(reader), BackupStore::FromEnvironment());
   } catch (const std::invalid_argument& e) {  // met on the way in a stream read once
     std::cerr << "k1804 script: " << e.what() << "\n";
-    return 2;
+    return exit_code::kError;
   }
   ReportBackupFailure(session.program->backups);
-  if (options.screenPath.empty() && options.pngPath.empty()) {
-    errno = 0;
-    std::cout << session.Dump() << std::flush;
-    if (!std::cout) {
-      std::cerr << "k1804 script: cannot write to standard output: "
-                << std::strerror(errno ? errno : EIO) << "\n";
-      return 2;
-    }
-  }
+  if (options.screenPath.empty() && options.pngPath.empty() &&
+      !WriteStandardOutput("script", session.Dump()))
+    return exit_code::kError;
   std::string error;
   if (!options.screenPath.empty() &&
       !WriteWholeOutput(AsFileName(options.screenPath), session.Dump(), error)) {
     std::cerr << "k1804 script: " << error << "\n";
-    return 2;
+    return exit_code::kError;
   }
   if (!options.pngPath.empty()) {
     if (!WriteScriptPng(*session.program, *session.host, options.pngPath, error)) {
       std::cerr << "k1804 script: " << error << "\n";
-      return 2;
+      return exit_code::kError;
     }
   }
-  return session.endedByItself ? session.exitCode : 0;
+  return session.endedByItself ? session.exitCode : exit_code::kOk;
 }
 
 }  // namespace k1804

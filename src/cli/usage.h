@@ -4,9 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "cli/exit_codes.h"
+
 namespace k1804 {
 
-constexpr int kUsageError = 2;
+constexpr int kUsageError = exit_code::kError;
 
 // Thrown by a command for a usage error found after the command line was
 // read (a bad expectation): the message, and exit 2.

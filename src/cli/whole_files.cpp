@@ -1,5 +1,7 @@
 #include "cli/whole_files.h"
 
+#include "cli/standard_output.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,13 +28,7 @@ bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& er
 // A file is replaced as the interactive save replaces it: the old contents
 // stay whole if the new ones cannot be written.
 bool WriteWholeOutput(const std::string& path, const std::string& bytes, std::string& error) {
-  if (path == "-") {
-    errno = 0;
-    std::cout << bytes << std::flush;
-    if (std::cout) return true;
-    error = std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO);
-    return false;
-  }
+  if (path == "-") return WriteStandardOutput(std::cout, bytes, error);
   struct stat st {};
   const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
                       !S_ISDIR(st.st_mode);

@@ -86,7 +86,7 @@ void ReportGraphicsError(Program& p) {
   const bool cursorVisible = console.screen().cursorVisible;
   console.SetTextWindow(1, 1, kScreenColumns, kScreenRows);
   console.SetTextAttribute(0x5E);
-  PopupWindow& window = p.windowSlots[2];
+  PopupWindow& window = p.windowSlots[window_slot::kOverDialog];
   OpenWindow(console, 20, 13, 48, 17, Cp866(" ОШИБКА "), 0x0E, 0x0F, 1, window);
   HideCursor(console);
   WriteAtCursor(p, 2, 2, Cp866("Ошибка графики:"));

@@ -62,12 +62,12 @@ void AskExternalAddress(Program& p) {
   const int midRow = console.window().maxRow / 2;
   const int y1 = midRow - 2;
   OpenWindow(console, midColumn - 21, y1, midColumn + 11, midRow + 2, title, kTitleAttribute,
-             kFrameAttribute, kSingleFrame, p.windowSlots[1]);
+             kFrameAttribute, kSingleFrame, p.windowSlots[window_slot::kDialog]);
   console.WriteLine();
   console.WriteText(prompt);
   console.WriteText(AddressDigits(p.run));
   const uint8_t closingKey = EditAddressDigits(p);
-  CloseWindow(console, p.windowSlots[1]);
+  CloseWindow(console, p.windowSlots[window_slot::kDialog]);
   if (closingKey == key::Esc) p.run.ExternalAddressBits.fill(0);
   SetExternalAddress(p, p.run.ExternalAddressBits);
   // The digits of the start-address panel, in the caller's colors.

@@ -206,11 +206,11 @@ void ShowHelp(Program& p, int topic, int width, int height) {
   const int midColumn = console.window().maxColumn / 2;
   const int midRow = console.window().maxRow / 2;
   OpenWindow(console, midColumn + 1 - hw, midRow - hh, midColumn + 2 + hw, midRow + 2 + hh, title,
-             kTitleAttribute, kFrameAttribute, kDoubleFrame, p.windowSlots[0]);
+             kTitleAttribute, kFrameAttribute, kDoubleFrame, p.windowSlots[window_slot::kHelp]);
   HideCursor(console);
   WriteHelpPage(console, topic);
   console.WaitForKey();
-  CloseWindow(console, p.windowSlots[0]);
+  CloseWindow(console, p.windowSlots[window_slot::kHelp]);
   ShowCursor(console);
   FlushKeyboard(console);
 }

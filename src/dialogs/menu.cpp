@@ -68,7 +68,7 @@ uint8_t ReadMenuKey(Program& p) {
 
 void RunMenu(Program& p) {
   Console& console = p.console;
-  PopupWindow& window = p.windowSlots[1];
+  PopupWindow& window = p.windowSlots[window_slot::kDialog];
   SetColors(console, color::Yellow, color::Green);
   HideCursor(console);
   OpenWindow(console, 23, 9, 44, 16, "", kTitleAttribute, kFrameAttribute, kSingleFrame, window);

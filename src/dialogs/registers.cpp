@@ -59,10 +59,10 @@ void ShowRegisters(Program& p) {
   const int midColumn = console.window().maxColumn / 2;
   const int midRow = console.window().maxRow / 2;
   OpenWindow(console, midColumn - 24, midRow - 2, midColumn + 14, midRow + 7, title,
-             kTitleAttribute, kFrameAttribute, kSingleFrame, p.windowSlots[1]);
+             kTitleAttribute, kFrameAttribute, kSingleFrame, p.windowSlots[window_slot::kDialog]);
   WriteRegisterRows(console, p.machine);
   console.WaitForKey();
-  CloseWindow(console, p.windowSlots[1]);
+  CloseWindow(console, p.windowSlots[window_slot::kDialog]);
   ShowCursor(console);
   FlushKeyboard(console);
 }

@@ -94,7 +94,7 @@ void EnterDirectory(Program& p, const DirectoryEntry& entry) {
 class WholeNameRow {
  public:
   explicit WholeNameRow(Program& p) : screen_(p.console.screen()) {
-    const PopupWindow& dialog = p.windowSlots[1];
+    const PopupWindow& dialog = p.windowSlots[window_slot::kDialog];
     if (!dialog.IsOpen) return;
     row_ = dialog.Inner.minRow;
     first_ = dialog.Inner.minColumn;
@@ -140,7 +140,7 @@ class EntryListView {
   }
 
   ListResult Cancel() {
-    CloseWindow(console_, p_.windowSlots[2]);
+    CloseWindow(console_, p_.windowSlots[window_slot::kOverDialog]);
     return ListResult::Cancelled;
   }
 
@@ -148,7 +148,7 @@ class EntryListView {
     const DirectoryEntry& entry = entries_[current_];
     p_.files.FileMask = entry.Name;
     RememberChoice(p_, entry);
-    CloseWindow(console_, p_.windowSlots[2]);
+    CloseWindow(console_, p_.windowSlots[window_slot::kOverDialog]);
     if (IsDirectory(entry)) {
       EnterDirectory(p_, entry);
       return ListResult::DirectoryEntered;
@@ -233,11 +233,11 @@ ListResult ShowEntryList(Program& p, const EntryList& entries) {
   SetColors(console, color::White, color::LightGreen);
   const int maxC = console.window().maxColumn, maxR = console.window().maxRow;
   OpenWindow(console, maxC / 2 - 27, maxR / 2 + 1, maxC / 2 + 17, maxR / 2 + 9,
-             ListTitle(p.files.SearchPath), 0x0E, 0x0F, 2, p.windowSlots[2]);
+             ListTitle(p.files.SearchPath), 0x0E, 0x0F, 2, p.windowSlots[window_slot::kOverDialog]);
   SetColors(console, color::Yellow, color::LightGreen);
   if (entries.empty()) {
     console.WaitForKey();
-    CloseWindow(console, p.windowSlots[2]);
+    CloseWindow(console, p.windowSlots[window_slot::kOverDialog]);
     FlushKeyboard(console);
     return ListResult::Cancelled;
   }

@@ -94,7 +94,7 @@ void ReportIoError(Program& p, FileErrorKind kind) {
   console.SetTextAttribute(0x5E);
   const int maxC = console.window().maxColumn, maxR = console.window().maxRow;
   OpenWindow(console, maxC / 2 - 19, maxR / 2 + 1, maxC / 2 + 9, maxR / 2 + 5, title, 0x0E, 0x0F, 1,
-             p.windowSlots[2]);
+             p.windowSlots[window_slot::kOverDialog]);
   HideCursor(console);
   console.MoveCursor(2, 2);
   const FileErrorMessage& message = MessageOf(kind);
@@ -105,7 +105,7 @@ void ReportIoError(Program& p, FileErrorKind kind) {
     console.WriteText(message.second);
   }
   console.WaitForKey();
-  CloseWindow(console, p.windowSlots[2]);
+  CloseWindow(console, p.windowSlots[window_slot::kOverDialog]);
   FlushKeyboard(console);
   ShowCursor(console);
 }

@@ -28,7 +28,7 @@ void OpenNameDialog(Program& p, std::string_view title) {
   SetColors(console, color::Yellow, p.editor.ScreenBackground);
   const int maxC = console.window().maxColumn, maxR = console.window().maxRow;
   OpenWindow(console, maxC / 2 - 29, maxR / 2 - 2, maxC / 2 + 19, maxR / 2 + 2, title, 0x0E, 0x0F,
-             1, p.windowSlots[1]);
+             1, p.windowSlots[window_slot::kDialog]);
   console.WriteLine();
   console.WriteText(Cp866(" Имя файла :"));
 }
@@ -71,7 +71,7 @@ bool AskOverwrite(Program& p) {
   HideCursor(console);
   const int maxC = console.window().maxColumn, maxR = console.window().maxRow;
   OpenWindow(console, maxC / 2 - 27, maxR / 2 + 1, maxC / 2 + 17, maxR / 2 + 5, "", 0x0E, 0x0F, 1,
-             p.windowSlots[2]);
+             p.windowSlots[window_slot::kOverDialog]);
   console.MoveCursor(1, 2);
   console.WriteChar(7);
   console.WriteText(Cp866(" Перезаписать уже существующий файл? [Y/N]"));
@@ -85,8 +85,8 @@ bool AskOverwrite(Program& p) {
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 32);
     answer = key;
   }
-  CloseWindow(console, p.windowSlots[2]);
-  ShowWindow(console, p.windowSlots[1]);
+  CloseWindow(console, p.windowSlots[window_slot::kOverDialog]);
+  ShowWindow(console, p.windowSlots[window_slot::kDialog]);
   ShowCursor(console);
   return answer == 'Y';
 }
@@ -118,7 +118,7 @@ void SaveFile(Program& p) {
 void SaveAsDialog(Program& p) {
   Console& console = p.console;
   FileState& f = p.files;
-  PopupWindow& dialog = p.windowSlots[1];
+  PopupWindow& dialog = p.windowSlots[window_slot::kDialog];
   OpenNameDialog(p, Cp866(" СОХРАНИТЬ КАК ... "));
   const std::string savedMask = f.FileMask;
   PathParts parts;
@@ -183,7 +183,7 @@ void SaveAsDialog(Program& p) {
 void OpenFileDialog(Program& p) {
   Console& console = p.console;
   FileState& f = p.files;
-  PopupWindow& dialog = p.windowSlots[1];
+  PopupWindow& dialog = p.windowSlots[window_slot::kDialog];
   OpenNameDialog(p, Cp866(" ОТКРЫТЬ "));
   const std::string savedMask = f.FileMask;
   if (EditLine(p, kFileMaskLength) == LineOutcome::Cancelled) {

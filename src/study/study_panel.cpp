@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "files/listing.h"
+#include "listing/listing.h"
 #include "machine/microinstruction.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
@@ -44,7 +44,10 @@ class PanelWriter {
   uint8_t background_;
 };
 
-std::string TwoDigits(int n) { return std::string(1, '0' + n / 10) + std::string(1, '0' + n % 10); }
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) +
+         std::string(1, static_cast<char>('0' + n % 10));
+}
 
 bool CellsDiffer(const MicroWord& a, const MicroWord& b, FieldLayout field) {
   for (int k = field.first; k < field.first + field.width; ++k)

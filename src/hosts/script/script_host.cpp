@@ -238,7 +238,7 @@ void ScriptHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
     if (!TypeNextKey(keys)) throw ScriptExhausted{};
     return;
   }
-  ++emptyPolls_;
+  emptyPolls_ += pollInterval_;
   TakeIdleTokens();
   if (emptyPolls_ < idleThreshold_) return;
   if (!TypeNextKey(keys)) throw ScriptExhausted{};
@@ -280,6 +280,12 @@ ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader, BackupStore back
 }
 
 ScriptSession RunScript(std::string_view keys) { return RunScript(ParseKeyTokens(keys)); }
+
+ScriptSession RunScript(std::string_view keys, int pollInterval) {
+  auto host = std::make_unique<ScriptHost>(ParseKeyTokens(keys));
+  host->SetPollInterval(pollInterval);
+  return RunScriptOn(std::move(host), {});
+}
 
 }  // namespace k1804
 

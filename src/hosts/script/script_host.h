@@ -66,7 +66,12 @@ class ScriptHost : public Host {
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
-  int PollInterval() const override { return 1; }
+  // 1 unless set: every KeyPressed asks for keys, so the run control never
+  // batches cycles. Tests set the interval of a real host to take its path;
+  // an Idle:N token still counts KeyPressed calls, so its key comes at the
+  // first ask after N of them.
+  int PollInterval() const override { return pollInterval_; }
+  void SetPollInterval(int interval) { pollInterval_ = interval; }
 
   // " 100/30", " bell", … in order.
   const std::vector<std::string>& sounds() const { return sounds_; }
@@ -88,7 +93,8 @@ class ScriptHost : public Host {
   mutable KeyToken pending_;
   mutable bool pendingRead_ = false, readerDone_ = false;
   long idleThreshold_ = 10'000'000;
-  long emptyPolls_ = 0;
+  long emptyPolls_ = 0;  // KeyPressed calls since the last key
+  int pollInterval_ = 1;
   std::vector<std::string> sounds_;
   bool graphics_ = false;
   bool graphicsAvailable_ = true;
@@ -118,5 +124,8 @@ ScriptSession RunScript(std::vector<KeyToken> tokens, BackupStore backups = {});
 // With the keys read as they come; a bad token met on the way throws
 // std::invalid_argument out of it.
 ScriptSession RunScript(std::unique_ptr<KeyTokenReader> reader, BackupStore backups = {});
+// With the keys asked for only every pollInterval KeyPressed calls, as the
+// hosts a person sits at ask (host_timing).
+ScriptSession RunScript(std::string_view keys, int pollInterval);
 
 }  // namespace k1804

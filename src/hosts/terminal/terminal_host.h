@@ -49,7 +49,7 @@ class TerminalHost final : public Host {
   // asked every 256 cycles of an automatic run, four times the common
   // interval, the run control's work at each ask (that cycle a step at a
   // time, the key test, the cursor) stays a few per cent.
-  int PollInterval() const override { return 4 * host_timing::kPollInterval; }
+  int PollInterval() const override { return host_timing::kTerminalPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
   void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 

@@ -335,7 +335,7 @@ void WindowHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
 
 void WindowHost::Beep(int hz, int ms) {
   if (!audio_) return;
-  const Uint32 bytesPerMs = static_cast<Uint32>(sampleRate_) * sizeof(int16_t) / 1000;
+  const auto bytesPerMs = static_cast<Uint32>(sampleRate_ * sizeof(int16_t) / 1000);
   if (SDL_GetQueuedAudioSize(audio_.get()) > kMaxQueuedAudioMs * bytesPerMs) return;
   const std::vector<int16_t> samples = SquareWave(hz, ms, sampleRate_, kAmplitude);
   if (!samples.empty())

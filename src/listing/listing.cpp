@@ -1,4 +1,4 @@
-#include "files/listing.h"
+#include "listing/listing.h"
 
 #include <algorithm>
 #include <array>
