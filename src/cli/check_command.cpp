@@ -126,7 +126,10 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
   // A run that has gone past the bound of cycles<= has failed it already.
   const uint64_t limit = plan.maxCycles ? std::min(plan.cycleLimit, *plan.maxCycles + 1)
                                         : plan.cycleLimit;
+  // A wrong value tells the most: the first case with one is the verdict. A
+  // case that only breaks a requirement is kept until every case has run.
   uint64_t most = 0;
+  std::optional<CheckResult> techniqueFailed;
   std::vector<uint16_t> matching(plan.requirements.size());
   for (const CheckCase& c : plan.cases) {
     Simulation s = run.simulation;
@@ -137,7 +140,7 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
     const CaseOutcome outcome = RunCase(s, limit, watched);
     ++r.cases;
     bool unfinished = false;
-    r.failed = JudgeCase(plan, c, s, outcome, matching, unfinished);
+    std::vector<Failure> failed = JudgeCase(plan, c, s, outcome, matching, unfinished);
     if (unfinished) {
       r.verdict = Verdict::Unfinished;
       r.cycles = outcome.cycles;
@@ -145,12 +148,21 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
                   std::to_string(limit) + " cycles";
       return r;
     }
-    if (!r.failed.empty()) {
-      r.verdict = Verdict::Fail;
-      r.cycles = outcome.cycles;
-      return r;
+    if (failed.empty()) {
+      most = std::max(most, outcome.cycles);
+      continue;
     }
-    most = std::max(most, outcome.cycles);
+    const bool valueWrong = !failed[0].IsRequirement();
+    if (!valueWrong && techniqueFailed) continue;
+    CheckResult& verdict = valueWrong ? r : techniqueFailed.emplace(r);
+    verdict.verdict = Verdict::Fail;
+    verdict.cycles = outcome.cycles;
+    verdict.failed = std::move(failed);
+    if (valueWrong) return r;
+  }
+  if (techniqueFailed) {
+    techniqueFailed->cases = r.cases;
+    return *techniqueFailed;
   }
   r.verdict = Verdict::Pass;
   r.cycles = most;
