@@ -124,8 +124,8 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
     return r;
   }
   // A run that has gone past the bound of cycles<= has failed it already.
-  const uint64_t limit = plan.maxCycles ? std::min(plan.cycleLimit, *plan.maxCycles + 1)
-                                        : plan.cycleLimit;
+  const uint64_t limit = plan.maxCycles && *plan.maxCycles < plan.cycleLimit ? *plan.maxCycles + 1
+                                                                             : plan.cycleLimit;
   // A wrong value tells the most: the first case with one is the verdict. A
   // case that only breaks a requirement is kept until every case has run.
   uint64_t most = 0;
