@@ -40,24 +40,30 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// The names are joined to the folder as they are read (one copy of each, the
+// list being the only part of check that grows with the class) and sorted
+// afterwards: with the same folder before each, the byte order of the whole
+// paths is that of the names.
 void ListFolder(const std::string& folder, std::vector<CheckItem>& items) {
-  std::vector<std::string> names;
+  const size_t first = items.size();
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (HasK04Extension(name)) names.push_back(name);
+    if (HasK04Extension(name)) items.push_back({JoinName(folder, name), ""});
   }
   if (ec) {
+    items.resize(first);
     items.push_back({folder, "cannot list the folder: " + ec.message()});
     return;
   }
-  if (names.empty()) {
+  if (items.size() == first) {
     items.push_back({folder, "no .k04 file in this folder"});
     return;
   }
-  std::sort(names.begin(), names.end());  // char_traits<char> compares bytes as unsigned
-  for (const std::string& name : names) items.push_back({JoinName(folder, name), ""});
+  // char_traits<char> compares bytes as unsigned.
+  std::sort(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
+            [](const CheckItem& a, const CheckItem& b) { return a.file < b.file; });
 }
 
 CheckResult ErrorResult(const std::string& file, const std::string& message) {
