@@ -1,6 +1,7 @@
 #include "cli/check_cases.h"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "cli/batch_input.h"
@@ -9,7 +10,6 @@
 #include "machine/cycle.h"
 #include "machine/k04_format.h"
 #include "machine/microinstruction.h"
-#include "platform/whole_file.h"
 #include "run/run_rules.h"
 
 namespace k1804 {
@@ -182,10 +182,8 @@ void ApplyInputs(Simulation& s, const CheckCase& c) {
       case InputKind::External: SetExternalAddress(s, value); break;
     }
   }
-  if (rowsChanged) {
-    FindLastUsedRow(s.store);
-    s.store.EditRow = s.store.ControlStore[s.machine.MicroCounter & 15];
-  }
+  // A D field set in a row of zeros puts that row in use.
+  if (rowsChanged) FindLastUsedRow(s.store);
 }
 
 uint16_t RowsMatching(const MemoryWords& memory, const FieldRequirement& r) {

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <limits>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,7 +14,6 @@
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "cli/run_command.h"
-#include "run/batch_run.h"
 
 namespace k1804 {
 namespace {
