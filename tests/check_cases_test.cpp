@@ -328,6 +328,23 @@ TEST_F(CheckCases, ACsvFieldThatASpreadsheetWouldRunIsWrittenAsText) {
             "a=1.k04,fail,1,R3=1 (9),\r\n");
 }
 
+TEST_F(CheckCases, OneCycleIsSaidInTheSingular) {
+  Assemble("IS=\"D 0\" ID=RB=F B=3 D=9 CA=CONT\nIS=\"D 0\" ID=RB=F B=4 D=9 CA=CONT\n",
+           dir / "two.k04");
+  Assemble("CA=J BR=0\n", dir / "endless.k04");
+  Write(dir / "one.exp", "cycles<=1\n");
+  struct Case {
+    std::string args, line;
+  };
+  const std::vector<Case> cases = {
+      {"endless.k04 --max-cycles 1", "endless.k04: unfinished: no stop within 1 cycle"},
+      {"endless.k04 --expect-file one.exp", "endless.k04: fail: does not stop within 1 cycle"},
+      {"two.k04 --expect-file one.exp", "two.k04: fail: stops after 2 cycles, at most 1"},
+      {"two.k04 --max-cycles 1 --expect 'result=limit R3=1'", "two.k04: fail (1 cycle): R3=1 (9)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(Shell("check " + c.args).out).at(0), c.line);
+}
+
 TEST_F(CheckCases, WithoutExpectationsTheTextSaysThatNothingWasChecked) {
   Assemble("IS=\"D 0\" ID=RB=F B=3 D=9 CA=CONT\n", dir / "p.k04");
   const Command text = Shell("check p.k04");

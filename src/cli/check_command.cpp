@@ -71,6 +71,11 @@ CheckResult ErrorResult(const std::string& file, const std::string& message) {
   return r;
 }
 
+// "1 cycle", "2 cycles".
+std::string Plural(uint64_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
 bool ExpectsLimit(const std::vector<Expectation>& expect) {
   for (const Expectation& e : expect)
     if (e.name == "result") return e.number == 1;
@@ -148,7 +153,7 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
       r.verdict = Verdict::Unfinished;
       r.cycles = outcome.cycles;
       r.message = (plan.countsCases ? "case " + c.text + ": " : std::string()) + "no stop within " +
-                  std::to_string(limit) + " cycles";
+                  Plural(limit, "cycle");
       return r;
     }
     if (failed.empty()) {
@@ -174,10 +179,6 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
 
 std::string ValueText(const nlohmann::json& value) {
   return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-std::string Plural(uint64_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // One failure as the text line says it.
