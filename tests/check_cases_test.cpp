@@ -220,6 +220,16 @@ TEST_F(CheckCases, InputsReachTheRegistersQTheSwitchesAndTheDFields) {
   }
 }
 
+// The file's values, then the case's, then the command line's: the last one
+// given wins, as in the first form.
+TEST_F(CheckCases, TheCommandLineWinsOverTheCaseAndTheCaseOverTheFile) {
+  Assemble("IS=\"D 0\" ID=RB=F B=3 D=9 CA=CONT\n", dir / "p.k04");
+  Write(dir / "t.exp", "R3=1\ninputs D@0\ncase 4 -> R3=4\n");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp").out).at(0), "p.k04: pass (1 case)");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp --expect R3=7").out).at(0),
+            "p.k04: fail (1 cycle): case D@0=4: R3=7 (4)");
+}
+
 TEST_F(CheckCases, TheSeedOfTheCommandLineWinsOverTheFilesAndDrawsAnotherSet) {
   TakeTask("larger");
   Write(dir / "random.exp",

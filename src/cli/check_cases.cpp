@@ -70,13 +70,14 @@ std::vector<int> CompareKeys(const ExpectationFile& file) {
   return keys;
 }
 
-// The expected values of a case: the command line's, the file's first-form
-// lines, then the case's own (each later one winning for its key).
+// The expected values of a case: the file's first-form lines, the case's own,
+// then those of --expect-from and --expect (each later one winning for its
+// key, as the last one given does in the first form).
 std::vector<Expectation> Merged(const Expectations& global, const Expectations& file,
                                 const std::vector<Expectation>& own) {
-  Expectations all = global;
-  for (const Expectation& e : file.checks) all.Put(e);
+  Expectations all = file;
   for (const Expectation& e : own) all.Put(e);
+  for (const Expectation& e : global.checks) all.Put(e);
   return std::move(all.checks);
 }
 
