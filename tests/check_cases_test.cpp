@@ -228,6 +228,15 @@ TEST_F(CheckCases, TheCommandLineWinsOverTheCaseAndTheCaseOverTheFile) {
   EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp").out).at(0), "p.k04: pass (1 case)");
   EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp --expect R3=7").out).at(0),
             "p.k04: fail (1 cycle): case D@0=4: R3=7 (4)");
+  // A file of the first form beside one with cases: its one run has no inputs to name.
+  Write(dir / "first.exp", "R3=5\n");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file first.exp --expect-file t.exp").out).at(0),
+            "p.k04: fail (1 cycle): R3=5 (9)");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp --expect-file first.exp --expect "
+                        "R3=9")
+                      .out)
+                .at(0),
+            "p.k04: fail (1 cycle): case D@0=4: R3=9 (4)");
 }
 
 TEST_F(CheckCases, TheSeedOfTheCommandLineWinsOverTheFilesAndDrawsAnotherSet) {

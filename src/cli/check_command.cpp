@@ -88,8 +88,9 @@ std::vector<Failure> JudgeCase(const CheckPlan& plan, const CheckCase& c, const 
                                const CaseOutcome& outcome, const std::vector<uint16_t>& matching,
                                bool& unfinished) {
   std::vector<Failure> failed;
-  const std::optional<std::string> caseText = plan.countsCases ? std::optional<std::string>(c.text)
-                                                               : std::nullopt;
+  // A case without inputs (a file of the first form among files with cases) has no name.
+  const std::optional<std::string> caseText = c.inputs.empty() ? std::nullopt
+                                                               : std::optional<std::string>(c.text);
   if (!outcome.finished) {
     if (plan.maxCycles && outcome.cycles > *plan.maxCycles) {
       failed.push_back({"cycles<=", *plan.maxCycles, nullptr, caseText});
@@ -152,7 +153,7 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
     if (unfinished) {
       r.verdict = Verdict::Unfinished;
       r.cycles = outcome.cycles;
-      r.message = (plan.countsCases ? "case " + c.text + ": " : std::string()) + "no stop within " +
+      r.message = (c.inputs.empty() ? std::string() : "case " + c.text + ": ") + "no stop within " +
                   Plural(limit, "cycle");
       return r;
     }
