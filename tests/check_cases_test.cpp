@@ -172,7 +172,8 @@ TEST_F(CheckCases, JsonLinesCountTheCasesAndNameEachFailuresCase) {
   EXPECT_EQ(byName["class/signed.k04"]["cycles"], 5);
   EXPECT_EQ(byName["class/long.k04"]["failed"], Json::parse(R"([
       {"name": "rows<=", "expected": 7, "actual": 9, "case": null}])"));
-  EXPECT_EQ(byName["class/long.k04"]["cases"], 0);
+  EXPECT_EQ(byName["class/long.k04"]["cases"], 24);  // run, in case a value was wrong
+  EXPECT_TRUE(byName["class/long.k04"]["cycles"].is_null());
   EXPECT_EQ(byName["class/endless.k04"]["failed"], Json::parse(R"([
       {"name": "cycles<=", "expected": 10, "actual": null, "case": "D@0=12 D@1=5"}])"));
   EXPECT_EQ(byName["class/endless.k04"]["cases"], 24);  // every case run: none had a wrong value

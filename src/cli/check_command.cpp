@@ -126,12 +126,6 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
   CheckResult r;
   r.file = file;
   r.countsCases = plan.countsCases;
-  const uint64_t rowsInUse = uint64_t{run.simulation.store.LastUsedAddress} + 1;
-  if (plan.maxRows && rowsInUse > *plan.maxRows) {
-    r.verdict = Verdict::Fail;
-    r.failed.push_back({"rows<=", *plan.maxRows, rowsInUse, std::nullopt});
-    return r;
-  }
   // A run that has gone past the bound of cycles<= has failed it already.
   const uint64_t limit = plan.maxCycles && *plan.maxCycles < plan.cycleLimit ? *plan.maxCycles + 1
                                                                              : plan.cycleLimit;
@@ -139,6 +133,12 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
   // case that only breaks a requirement is kept until every case has run.
   uint64_t most = 0;
   std::optional<CheckResult> techniqueFailed;
+  const uint64_t rowsInUse = uint64_t{run.simulation.store.LastUsedAddress} + 1;
+  if (plan.maxRows && rowsInUse > *plan.maxRows) {
+    techniqueFailed.emplace(r);
+    techniqueFailed->verdict = Verdict::Fail;
+    techniqueFailed->failed.push_back({"rows<=", *plan.maxRows, rowsInUse, std::nullopt});
+  }
   std::vector<uint16_t> matching(plan.requirements.size());
   for (const CheckCase& c : plan.cases) {
     Simulation s = run.simulation;
