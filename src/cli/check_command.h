@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/expectations.h"
+#include "cli/check_cases.h"
 
 namespace k1804 {
 
@@ -25,24 +25,26 @@ struct CheckItem {
 // one or that cannot be read.
 std::vector<CheckItem> ListCheckItems(const std::vector<std::string>& paths);
 
+// A key with another value than expected, or a requirement not met
+// ("uses", "avoids", "rows<=", "cycles<=").
 struct Failure {
   std::string name;
   nlohmann::json expected, actual;
+  std::optional<std::string> caseText;  // the case's inputs; none for a file without cases
+  bool IsRequirement() const;
 };
 
 struct CheckResult {
   std::string file;
   Verdict verdict = Verdict::Error;
-  std::optional<uint64_t> cycles;
-  std::vector<Failure> failed;
-  std::string message;  // empty: none
+  std::optional<uint64_t> cycles;  // of the first failing case, or the most of a pass
+  uint64_t cases = 0;              // cases run
+  bool countsCases = false;        // the expectations have cases: a pass says how many
+  std::vector<Failure> failed;     // those of the first failing case
+  std::string message;             // empty: none
 };
 
-struct CheckSettings {
-  Expectations expect;
-  int start = 0;
-  uint64_t maxCycles = 100000;
-};
+using CheckSettings = CheckPlan;
 
 CheckResult CheckFile(const CheckItem& item, const CheckSettings& settings);
 
@@ -57,10 +59,18 @@ struct CheckTally {
 };
 std::string FormatSummary(const CheckTally& tally);
 
+// A file's verdict with its line of output, as a worker makes them.
+struct CheckedLine {
+  Verdict verdict = Verdict::Error;
+  std::string text;
+};
+
 // Runs work(i) for i in [0, count) on jobs threads and hands each result to
-// emit in the order of i, holding at most a few results per thread at once.
-// emit returning false stops the work. Returns false if it was stopped.
-bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckResult(size_t)>& work,
-                const std::function<bool(const CheckResult&)>& emit);
+// emit in the order of i. The indices go out in chunks, and at most a few
+// chunks per thread wait to be emitted, so that memory stays flat however
+// many files there are. emit returning false stops the work. Returns false if
+// it was stopped.
+bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckedLine(size_t)>& work,
+                const std::function<bool(CheckedLine&)>& emit);
 
 }  // namespace k1804
