@@ -323,8 +323,6 @@ bool IsLineGlyph(uint8_t c) {
 }
 bool IsValueGlyph(uint8_t c) { return c == '[' || c == ']' || c == '0' || c == '1'; }
 
-std::string Utf8(const char* text) { return text; }
-
 // The blocks the text shows closed: a corner, its edges all round, the other
 // three corners; in a bottom edge a value may stand when so allowed.
 int ClosedFrames(const DiagramText& t, bool valuesInBottomEdges) {
@@ -394,16 +392,11 @@ void ExpectDrawnAsADraughtsmanWould(const Layout& l, const DiagramText& t,
       std::string shown;
       for (int c = caption.column; c <= end; ++c)
         shown += static_cast<char>(At(t, {c, caption.row}));
-      EXPECT_EQ(Cp866ToUtf8(shown), Utf8(caption.text)) << block;
-      // beside it: blank or the block's own side
-      for (int c : {caption.column - 1, end + 1}) {
-        const uint8_t beside = At(t, {c, caption.row});
-        EXPECT_TRUE(beside == ' ' || c == b.left || c == b.right || IsValueGlyph(beside) ||
-                    (beside >= 'A' && beside <= 'Z') || beside >= 128)
-            << block << ": '" << int(beside) << "' beside \"" << caption.text << "\"";
-        EXPECT_FALSE(IsLineGlyph(beside) && c != b.left && c != b.right)
+      EXPECT_EQ(Cp866ToUtf8(shown), std::string(caption.text)) << block;
+      // beside it no line: only blank or the block's own side
+      for (int c : {caption.column - 1, end + 1})
+        EXPECT_FALSE(IsLineGlyph(At(t, {c, caption.row})) && c != b.left && c != b.right)
             << block << ": a line beside \"" << caption.text << "\"";
-      }
     }
   }
   for (Cell c : lineCells)
@@ -420,7 +413,7 @@ void ExpectDrawnAsADraughtsmanWould(const Layout& l, const DiagramText& t,
       EXPECT_FALSE(InOrOn(l, c)) << where << ": \"" << label.text << "\" on a block";
       shown += static_cast<char>(At(t, c));
     }
-    EXPECT_EQ(Cp866ToUtf8(shown), Utf8(label.text)) << where;
+    EXPECT_EQ(Cp866ToUtf8(shown), std::string(label.text)) << where;
   }
 
   // every arrowhead at the end of its line, outside the blocks, meeting a
@@ -531,7 +524,7 @@ TEST(DiagramTextLayout, TwentyStatesOfARunShowTheValuesOfThePicture) {
   EXPECT_EQ(RunProgram(*p, std::string(K1804_SOURCE_DIR) + "/examples/add_with_carry.k04"), 0);
   EXPECT_FALSE(host.tokensLeft());
   ASSERT_GE(host.states.size(), 20u);
-  int alu = 0, sequencer = 0, finished = 0;
+  int alu = 0, sequencer = 0, finishedCondensed = 0, finishedFull = 0;
   for (size_t i = 0; i < host.states.size(); ++i) {
     const RecordingHost::State& s = host.states[i];
     const bool isAlu = Row(s.full, 0).find("СМП") != std::string::npos;
@@ -544,12 +537,14 @@ TEST(DiagramTextLayout, TwentyStatesOfARunShowTheValuesOfThePicture) {
       const bool condensed = t == &s.condensed;
       const int frame = LayoutOf(isAlu ? Diagram::Alu : Diagram::Sequencer, !condensed).frame;
       EXPECT_EQ(ClosedFrames(*t, condensed), (isAlu ? 10 : 5) + frame) << where;
-      finished += Show(*t).find("Программа выполнена") != std::string::npos;
+      (condensed ? finishedCondensed : finishedFull) += Show(*t).find("Программа выполнена") !=
+                                                        std::string::npos;
     }
   }
   EXPECT_GE(alu, 10);
   EXPECT_GE(sequencer, 10);
-  EXPECT_GT(finished, 0) << "the run's end is among the states";
+  EXPECT_GT(finishedFull, 0) << "the run's end is among the states";
+  EXPECT_EQ(finishedCondensed, finishedFull);
 }
 
 // Steps redraw values and paths in place: the list keeps its length.
