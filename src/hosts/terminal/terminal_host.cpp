@@ -20,7 +20,7 @@
 #include <cwchar>
 #include <string_view>
 
-#include "diagrams/diagram_text.h"
+#include "hosts/terminal/diagram_text.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "platform/cp866.h"
 #include "platform/end_signal.h"

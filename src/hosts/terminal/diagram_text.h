@@ -1,8 +1,9 @@
 #pragma once
 // A diagram screen as character cells, for terminals that show no pictures.
-// It is drawn from the drawing list of the picture, so the two always show
-// the same state: every glyph the picture holds, in its color, the blocks
-// outlined with box-drawing characters.
+// Its blocks, lines and labels are laid out for the text grid
+// (diagram_text_layout.h); its values, the colors of its arrowheads (the used
+// paths in red) and the run status are taken from the picture's drawing
+// list, so the two always show the same state.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,10 +35,10 @@ constexpr int kFullDiagramRows = 60;
 // The condensed layout fits a terminal of 80x25.
 constexpr int kCondensedDiagramRows = 25;
 
-// The drawing in the pictures' own layout (80x60) when the terminal has at
-// least 60 rows, else condensed to 80x25: rows that carry only the vertical
-// runs of lines left out, the blocks' outlines folded onto the rows of their
-// captions, the title on the first row and the key line on the last.
+// The diagram in the pictures' own layout (80x60) when the terminal has at
+// least 60 rows, else condensed to 80x25; the title on the first row and the
+// key line on the last. A drawing of neither diagram comes as its glyphs in
+// the cells they fall in.
 DiagramText DrawDiagramAsText(const DrawingList& drawing, int terminalRows);
 
 }  // namespace k1804
