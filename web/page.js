@@ -8,6 +8,7 @@
   const context = canvas.getContext('2d', { alpha: false });
   const pageBox = document.getElementById('page');
   const controls = document.getElementById('controls');
+  const keypad = document.getElementById('keypad');
   const loading = document.getElementById('loading');
   const messages = document.getElementById('messages');
   const fileList = document.getElementById('file-list');
@@ -49,7 +50,8 @@
 
   // ---- the canvas's size ----
   // The largest scale that fits the window with the controls below or
-  // beside the screen, whichever leaves it larger. On ordinary screens a
+  // beside the screen, whichever leaves it larger (below, only the program's
+  // keys need to fit; the folder's buttons and the labs may scroll). On ordinary screens a
   // whole number of device pixels per screen pixel, so that every pixel is
   // as wide as the next; on dense screens (two or more device pixels per CSS
   // pixel), where that unevenness cannot be seen, it fills the room; the
@@ -62,12 +64,15 @@
   }
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
+    // Measured without the screen, so that its old size widens nothing.
+    canvas.style.width = canvas.style.height = '1px';
     const choices = [];
     for (const layout of ['below', 'side']) {
       pageBox.classList.toggle('side', layout === 'side');
       const box = controls.getBoundingClientRect();
+      const keysHeight = keypad.getBoundingClientRect().bottom - box.top;
       const width = window.innerWidth - margin - (layout === 'side' ? box.width + gap : 0);
-      const height = window.innerHeight - margin - (layout === 'below' ? box.height + gap : 0);
+      const height = window.innerHeight - margin - (layout === 'below' ? keysHeight + gap : 0);
       choices.push({ layout, scale: scaleIn(Math.max(1, width), Math.max(1, height), ratio) });
     }
     const best = choices[1].scale > choices[0].scale ? choices[1] : choices[0];
@@ -95,10 +100,31 @@
 
   const mirror = document.getElementById('mirror');
   const announce = document.getElementById('announce');
-  const boxCorner = /[╔┌╓╒]/;
   let mirrorTimer = null, mirrorRows = [];
   function scheduleMirror() {
     if (!mirrorTimer) mirrorTimer = setTimeout(updateMirror, 200);
+  }
+  const words = (lines) => lines.map((r) => r.replace(/[\u2500-\u259f■▼]/g, ' ').replace(/\s+/g, ' ').trim())
+    .filter(Boolean).join('. ');
+  // The text of a window drawn since the rows before: the box whose top
+  // left corner is new.
+  function openedWindow(rows, before) {
+    for (let top = 0; top < rows.length; ++top) {
+      const row = [...rows[top]], old = [...(before[top] || '')];
+      for (let left = 0; left < row.length; ++left) {
+        if (!'┌╔╒╓'.includes(row[left]) || row[left] === old[left]) continue;
+        let right = left + 1;
+        while (right < row.length && !'┐╗╕╖'.includes(row[right])) ++right;
+        const inside = [];
+        for (let r = top; r < rows.length; ++r) {
+          const line = [...rows[r]];
+          inside.push(line.slice(left, right + 1).join(''));
+          if (r > top && '└╚╘╙'.includes(line[left])) break;
+        }
+        return words(inside);
+      }
+    }
+    return '';
   }
   // The 80x25 text for screen readers; the status line when it changes and
   // a window that opens are announced.
@@ -111,13 +137,10 @@
     const before = mirrorRows;
     mirrorRows = rows;
     if (!before.length) return;
-    const changed = rows.filter((row, i) => row !== before[i]);
-    const opened = rows.some((row, i) => row !== before[i] && boxCorner.test(row) &&
-                                         !boxCorner.test(before[i] || ''));
-    const words = (lines) => lines.map((r) => r.replace(/[\u2500-\u257f\u2580-\u259f■]/g, ' ')
-      .replace(/\s+/g, ' ').trim()).filter(Boolean).join('. ');
-    if (opened) announce.textContent = words(changed);
-    else if (rows[22] !== before[22]) announce.textContent = words([rows[22]]);
+    const opened = openedWindow(rows, before);
+    if (opened) announce.textContent = opened;
+    const status = (r) => [...(r[22] || '')].slice(56, 79).join('');
+    if (status(rows) !== status(before) && words([status(rows)])) announce.textContent = words([status(rows)]);
   }
 
   // ---- waiting for keys ----
@@ -430,7 +453,10 @@
     await refreshBackupList();
     const backup = backups().find((b) => b.stamp === backupList.value);
     if (!backup) return;
-    const name = 'копия-' + backup.stamp.slice(0, 15) + '.k04';
+    // A short name of its own, so that the program shows it whole.
+    let number = 1;
+    while (Module.FS.analyzePath(folderPath('копия' + number + '.k04')).exists) ++number;
+    const name = 'копия' + number + '.k04';
     const path = folderPath(name);
     Module.FS.writeFile(path, Module.FS.readFile(backup.file));
     if (!(await folder().write([path], []))) {
@@ -447,7 +473,12 @@
       const text = link && bundle.pages[link.getAttribute('href')];
       if (!text) return;
       event.preventDefault();
-      window.open(URL.createObjectURL(new Blob([text], { type: 'text/html;charset=utf-8' })), '_blank');
+      // A page of its own, written from here: a file:// page may open no blob.
+      const opened = window.open('', '_blank');
+      if (!opened) return;
+      opened.document.open();
+      opened.document.write(text);
+      opened.document.close();
     });
   }
 

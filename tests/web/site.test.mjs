@@ -482,10 +482,11 @@ describe('the folder kept whole', () => {
     await mainScreen(other);
     await press(other, '1', 'Enter');
     await saveAs(other, 'другой');
+    other.once('dialog', (d) => d.accept());  // the example is there: replaced
     await (await other.$('#upload-input')).uploadFile(path.join(examples, 'count_loop.k04'));
+    await other.waitForFunction(() => document.getElementById('messages').textContent.includes('count_loop.k04'));
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'k1804-web-stale-'));
     fs.writeFileSync(path.join(scratch, 'brought.k04'), '1\r\n'.repeat(32));
-    other.once('dialog', (d) => d.accept());
     await (await other.$('#upload-input')).uploadFile(path.join(scratch, 'brought.k04'));
     await other.waitForFunction(() => window.k1804.files().includes('brought.k04'));
     fs.rmSync(scratch, { recursive: true, force: true });
@@ -562,8 +563,9 @@ describe('the folder kept whole', () => {
     assert.ok(offered.length >= 1 && /^\d{8}-\d{6}-\d{3}$/.test(offered[0][0]), JSON.stringify(offered));
     assert.match(offered[0][1], /noname00\.k04/);
     await page.click('#restore-backup');
-    await page.waitForFunction(() => window.k1804.files().some((n) => n.startsWith('копия-')));
-    const copy = (await files(page)).find((n) => n.startsWith('копия-'));
+    await page.waitForFunction(() => window.k1804.files().some((n) => n.startsWith('копия')));
+    const copy = (await files(page)).find((n) => n.startsWith('копия'));
+    await page.focus('#screen');
     await press(page, 'Space');
     await mainScreen(page);
     await openFile(page, copy.replace(/\.k04$/, ''));
@@ -576,7 +578,12 @@ describe('the folder kept whole', () => {
     await press(page, 'Space');
     await mainScreen(page);
     await press(page, '1', 'Enter');
-    await saveAs(page, 'count_loop');  // over the example, after the program's question
+    await press(page, 'F2', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
+    await type(page, 'count_loop');
+    await press(page, 'Enter');
+    await waitForText(page, '[Y/N]');
+    await type(page, 'y');  // over the example
+    await waitForDump(page, (d) => d.split('\n')[2].includes('ФАЙЛ: count_loop.k04') && !d.includes('[Y/N]'), 'saved');
     await page.evaluate(() => Module.FS.unlink('/k1804/lab1/' + Module.FS.readdir('/k1804/lab1').find((n) => n.endsWith('.k04'))));
     page.once('dialog', (d) => d.accept());
     await page.click('#restore-seed');
@@ -645,20 +652,19 @@ describe('every hand', () => {
     for (const ch of '101') await page.keyboard.sendCharacter(ch);
     await page.keyboard.press('Enter');
     await waitForDump(page, (d) => d.split('\n')[7].includes('0101 │'), 'row 0 stored from the touch keyboard');
+    // A new name, and then over a file that is there: the question answered from the touch keyboard.
     await page.tap('#keys button[data-key="F2"]');
-    await waitForText(page, 'noname00');
+    await waitForText(page, 'СОХРАНИТЬ КАК');
     for (let i = 0; i < 5; ++i) await page.keyboard.press('Delete');
-    for (const ch of 'палец') await page.keyboard.sendCharacter(ch);
+    for (const ch of 'count_loop') await page.keyboard.sendCharacter(ch);
     await page.keyboard.press('Enter');
-    await waitForDump(page, (d) => d.split('\n')[2].includes('ФАЙЛ: палец.k04'), 'saved under the typed name');
-    assert.ok((await files(page)).includes('палец.k04'));
-    // The question before overwriting is answered from the touch keyboard too.
-    await page.tap('#keys button[data-key="F2"]');
-    await waitForText(page, 'палец');
-    await page.keyboard.press('Enter');
-    await waitForDump(page, (d) => /[YyДд]\/[NnНн]|\[Y\/N\]/.test(d), 'the overwrite question');
-    await page.keyboard.sendCharacter('Y');
-    await waitForDump(page, (d) => !/\[Y\/N\]/.test(d), 'the question answered');
+    await waitForText(page, 'Перезаписать уже существующий файл? [Y/N]');
+    await page.keyboard.sendCharacter('y');
+    await waitForDump(page, (d) => d.split('\n')[2].includes('ФАЙЛ: count_loop.k04') && !d.includes('[Y/N]'),
+                      'saved under the typed name');
+    const saved = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/k1804/count_loop.k04')));
+    // One address of 32 cells, two of them the ones typed.
+    assert.deepEqual(saved.split('\r\n').slice(0, -1).map(Number).sort(), [...Array(30).fill(0), 1, 1]);
     await context.close();
   });
 
@@ -805,8 +811,11 @@ describe('the screen for screen readers', () => {
     assert.equal((await page.$eval('#mirror', (m) => m.textContent)).split('\n').length, 25);
     await press(page, 'F9');
     await page.waitForFunction(() => /Очистить/.test(document.getElementById('announce').textContent));
-    await press(page, 'Escape', 'F5');
-    await page.waitForFunction(() => /пошаговый/.test(document.getElementById('announce').textContent));
+    assert.ok(!/0000 0000/.test(await page.$eval('#announce', (a) => a.textContent)), 'the window alone');
+    await press(page, 'Escape');
+    await openFile(page, 'count_loop');
+    await press(page, 'F6', 'F6');
+    await page.waitForFunction(() => /Программа выполнена/.test(document.getElementById('announce').textContent));
     await context.close();
   });
 });
