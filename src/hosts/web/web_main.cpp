@@ -31,10 +31,12 @@ bool MemoryMatchesFile(const k1804::Program& p) {
   if (!file) return false;
   std::string bytes;
   char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, got);
   std::fclose(file);
   const K04Numbers parsed = ParseK04(bytes);
-  const size_t count = std::min(parsed.numbers.size(), static_cast<size_t>(kAddresses) * kCellsPerWord);
+  const size_t count = std::min(parsed.numbers.size(),
+                                static_cast<size_t>(kAddresses) * kCellsPerWord);
   MemoryWords fromFile{};
   for (size_t a = 0; a * kCellsPerWord < count; ++a)
     StoreK04Address(fromFile, static_cast<int>(a), parsed.numbers, count);
@@ -71,9 +73,7 @@ EMSCRIPTEN_KEEPALIVE int k1804_unsaved() {
 }
 
 // The cycles of automatic runs so far, for the benchmark.
-EMSCRIPTEN_KEEPALIVE double k1804_polled_cycles() {
-  return theHost ? theHost->polledCycles() : 0;
-}
+EMSCRIPTEN_KEEPALIVE double k1804_polled_cycles() { return theHost ? theHost->polledCycles() : 0; }
 
 }  // extern "C"
 
