@@ -261,22 +261,22 @@ describe('the study aids on the page', () => {
 });
 
 describe('the folder in the browser', () => {
-  test('holds the examples and the labs\' tasks on the first visit, never the solutions', async () => {
+  test('holds the examples and the labs\' tasks and start files on the first visit, never the teachers\' files', async () => {
     const { context, page } = await firstVisit();
     const names = await files(page);
     for (const name of fs.readdirSync(examples).filter((n) => !n.startsWith('.'))) assert.ok(names.includes(name), name);
     const labs = path.join(here, '../../labs');
-    if (fs.existsSync(labs)) {
-      const tree = await page.evaluate(() => JSON.stringify(Module.FS.readdir('/k1804')));
-      for (const lab of fs.readdirSync(labs).filter((n) => fs.statSync(path.join(labs, n)).isDirectory())) {
-        if (lab === 'solutions') {
-          assert.ok(!tree.includes('"solutions"'), 'no solutions');
-          continue;
-        }
-        const inLab = await page.evaluate((l) => Module.FS.readdir('/k1804/' + l), lab);
-        assert.ok(inLab.includes('start.k04'), `${lab}/start.k04`);
-        assert.ok(inLab.some((n) => n.startsWith('task')), `${lab}'s task`);
-      }
+    const tree = await page.evaluate(() => Module.FS.readdir('/k1804'));
+    for (const teachers of ['solutions', 'teacher']) assert.ok(!tree.includes(teachers), `no ${teachers}`);
+    const numbered = fs.readdirSync(labs).filter((n) => /^lab\d+$/.test(n) && fs.statSync(path.join(labs, n)).isDirectory());
+    assert.ok(numbered.length >= 8, numbered.join(' '));
+    for (const lab of numbered) {
+      const inLab = await page.evaluate((l) => Module.FS.readdir('/k1804/' + l), lab);
+      const start = fs.readdirSync(path.join(labs, lab)).filter((n) => /^(start|lab\d+)\.k04$/.test(n));
+      assert.ok(start.length >= 1, `${lab} has a start file`);
+      for (const name of start) assert.ok(inLab.includes(name), `${lab}/${name}`);
+      assert.ok(inLab.includes('task.ru.md') && inLab.includes('task.en.md'), `${lab}'s task`);
+      assert.ok(!inLab.some((n) => n.endsWith('.txt')), `${lab}: no solution`);
     }
     await context.close();
   });
