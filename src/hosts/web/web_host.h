@@ -17,10 +17,12 @@ class WebHost final : public PictureHost {
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
-  // A look at the page costs more than one at SDL's queue (a call out of the
-  // wasm and the clock), so the page is asked every 256 cycles, as the
-  // terminal is; it still looks at most once a millisecond (kLookInterval).
-  int PollInterval() const override { return 4 * host_timing::kPollInterval; }
+  // A look at the page costs far more than one at SDL's queue (a call out of
+  // the wasm and the clock, and the run control's full cycle around it), so
+  // the page is asked every 2048 cycles: within about 10 ms even where every
+  // cycle takes the run control's slow path. It still looks at most once a
+  // millisecond (kLookInterval) and yields about 60 times a second.
+  int PollInterval() const override { return 32 * host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
 
   // Called once, at the first wait for a key: after the first screen is shown.
