@@ -517,6 +517,7 @@
       beep,
       folderRead() {
         folderRead = true;
+        window.k1804.folderReadAt = performance.now();
         refreshFileList();
         refreshBackupList();
         resolveReady();

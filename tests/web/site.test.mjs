@@ -763,10 +763,18 @@ describe('words for every failure', () => {
   test('a loading indicator until the first screen; messages of uploads do not overwrite each other', async () => {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
+    const requested = [];
+    page.on('request', (r) => requested.push(new URL(r.url()).pathname));
     await page.goto(server.url, { waitUntil: 'domcontentloaded' });
     assert.match(await page.$eval('#loading', (l) => l.textContent), /Загрузка.*\n?.*Loading/s);
     await page.evaluate(() => window.k1804.ready);
     assert.equal(await page.$eval('#loading', (l) => l.hidden), true);
+    // The wasm is asked for before the script that would otherwise fetch it; the folder is read
+    // after the first screen.
+    assert.ok(requested.indexOf('/k1804.wasm') >= 0 && requested.indexOf('/k1804.wasm') < requested.indexOf('/k1804.js'),
+              requested.join(' '));
+    const [shownAt, readAt] = await page.evaluate(() => [window.k1804.shownAt, window.k1804.folderReadAt]);
+    assert.ok(shownAt <= readAt, `shown at ${shownAt} ms, the folder read at ${readAt} ms`);
     const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'k1804-web-said-'));
     fs.writeFileSync(path.join(scratch, 'one.k04'), '0\r\n');
     fs.writeFileSync(path.join(scratch, 'two.k04'), '0\r\n');
