@@ -74,6 +74,19 @@ const storedKeys = (page) => page.evaluate(() => new Promise((resolve, reject) =
     request.onerror = () => reject(request.error);
   };
 }));
+// The contents IndexedDB holds for a path of the folder, as text ('' when none).
+const storedText = (page, key) => page.evaluate((k) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('/k1804');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const request = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(k);
+    request.onsuccess = () => {
+      resolve(request.result ? new TextDecoder().decode(request.result.contents) : '');
+      open.result.close();
+    };
+    request.onerror = () => reject(request.error);
+  };
+}), key);
 async function saveAs(page, name) {
   await press(page, 'F2', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
   await type(page, name);
@@ -477,6 +490,8 @@ describe('the folder kept whole', () => {
     const stale = await openSite(context, server.url);
     await press(stale, 'Space');
     await mainScreen(stale);
+    await press(stale, '1', '1', 'Enter');
+    await saveAs(stale, 'мой');
     const other = await openSite(context, server.url);
     await press(other, 'Space');
     await mainScreen(other);
@@ -490,12 +505,14 @@ describe('the folder kept whole', () => {
     await (await other.$('#upload-input')).uploadFile(path.join(scratch, 'brought.k04'));
     await other.waitForFunction(() => window.k1804.files().includes('brought.k04'));
     fs.rmSync(scratch, { recursive: true, force: true });
-    // The stale tab has listed nothing since: its F2 writes its one file.
+    // The stale tab has listed nothing since: its F2 (no dialog, no listing) writes its one file.
     await stale.bringToFront();
     await stale.focus('#screen');
-    await press(stale, '1', '1', 'Enter', 'F2');
-    await waitForDump(stale, (d) => d.split('\n')[2].includes('ФАЙЛ: noname00.k04') && !d.includes('Сохранить как'), 'F2');
-    await saveAs(stale, 'мой');
+    await press(stale, '1', 'Enter', 'F2');
+    const end = Date.now() + 10000;
+    while ((await storedText(stale, '/k1804/мой.k04')).split('\r\n').length !== 65 && Date.now() < end)
+      await new Promise((r) => setTimeout(r, 50));
+    assert.equal((await storedText(stale, '/k1804/мой.k04')).split('\r\n').length, 65, 'two addresses saved');
     const keys = await storedKeys(stale);
     for (const name of ['/k1804/другой.k04', '/k1804/brought.k04', '/k1804/мой.k04', '/k1804/count_loop.k04'])
       assert.ok(keys.includes(name), `${name} in IndexedDB: ${keys.join(' ')}`);
