@@ -46,8 +46,9 @@ async function openFile(page, name) {
   await press(page, 'Enter');
   await waitForDump(page, (d) => d.split('\n')[2].includes(`ФАЙЛ: ${name}`), `${name} opened`);
 }
-// The browser refusing what the page writes, as browsers do: the
-// transaction is aborted after the request was made, the quota its reason.
+// The browser refusing what the page writes, as browsers do: the requests
+// succeed, and then the transaction aborts (a full quota is found at the
+// commit), so that only the transaction's abort event tells.
 async function refuseWrites(page) {
   await page.evaluate(() => {
     const put = IDBObjectStore.prototype.put;
@@ -58,7 +59,7 @@ async function refuseWrites(page) {
         Object.defineProperty(transaction, 'error', {
           get: () => new DOMException('The quota has been exceeded.', 'QuotaExceededError'),
         });
-        queueMicrotask(() => { try { transaction.abort(); } catch (e) { /* finished */ } });
+        request.addEventListener('success', () => { try { transaction.abort(); } catch (e) { /* finished */ } });
       }
       return request;
     };
@@ -527,11 +528,20 @@ describe('the folder kept whole', () => {
     await press(page, 'Space');
     await mainScreen(page);
     await press(page, '1', 'Enter');
+    await saveAs(page, 'отказ');
     await refuseWrites(page);
-    await press(page, 'F2', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
-    await type(page, 'отказ');
-    await press(page, 'Enter');
-    await waitForText(page, 'ОШИБКА');
+    // Under a new name and under its own (F2 alone): the program's error window both times.
+    for (const keys of [['F9', 'ArrowUp', 'Enter', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete', 'новое', 'Enter'], ['F2']]) {
+      for (const key of keys) {
+        if (/^[а-я]+$/.test(key)) await type(page, key);
+        else await press(page, key);
+      }
+      await waitForText(page, 'ОШИБКА');
+      await press(page, 'Escape');
+      await waitForDump(page, (d) => !d.includes('ОШИБКА'), 'the error window closed');
+    }
+    assert.ok(!(await storedKeys(page)).includes('/k1804/новое.k04'), 'the refused file is not in the storage');
+    assert.ok(!(await files(page)).some((n) => n.includes('.k1804-')), 'no temporary file left');
     await press(page, 'Escape');
     await press(page, 'F9');
     await waitForText(page, 'Очистить');
