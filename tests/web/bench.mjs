@@ -40,13 +40,12 @@ async function pageRun(browser, url) {
   const page = await openSite(context, url);
   await press(page, 'Space', ...loopRow, 'Enter', 'F6', 'F6');
   await new Promise((r) => setTimeout(r, 500));  // under way
-  const start = await page.evaluate(() => [window.k1804.polls(), performance.now()]);
+  const start = await page.evaluate(() => [window.k1804.cycles(), performance.now()]);
   await new Promise((r) => setTimeout(r, runSeconds * 1000));
-  const end = await page.evaluate(() => [window.k1804.polls(), performance.now()]);
+  const end = await page.evaluate(() => [window.k1804.cycles(), performance.now()]);
   await press(page, 'Escape');
   await context.close();
-  // Each poll of the host stands for 64 cycles (the host's PollInterval).
-  return ((end[0] - start[0]) * 64) / ((end[1] - start[1]) / 1000);
+  return (end[0] - start[0]) / ((end[1] - start[1]) / 1000);
 }
 
 function nativeRun(file) {
@@ -83,7 +82,7 @@ try {
   const rate = (r) => (r / 1e6).toFixed(1) + ' M cycles/s';
   console.log(`Site: ${weight.files.map(([n, s]) => `${n} ${(s / 1024).toFixed(0)} KiB`).join(', ')}; together ${mb(weight.total)} (goal < 2 MB: ${weight.total < 2e6 ? 'met' : 'MISSED'})`);
   console.log(`Page load to the first screen: ${firstMs.toFixed(0)} ms on the first visit (the folder seeded), ${againMs.toFixed(0)} ms on a reload (goal < 1000 ms: ${Math.max(firstMs, againMs) < 1000 ? 'met' : 'MISSED'})`);
-  console.log(`Automatic run: page ${rate(pageRate)}, native \`k1804 run\` ${rate(nativeRate)}, ratio ${(pageRate / nativeRate).toFixed(2)} (goal >= 0.3: ${pageRate / nativeRate >= 0.3 ? 'met' : 'MISSED'}); medians of ${turns} turns each, alternating`);
+  console.log(`Automatic run: page ${rate(pageRate)}, native \`k1804 run\` ${rate(nativeRate)}, ratio ${(pageRate / nativeRate).toFixed(2)} (goal >= 0.95: ${pageRate / nativeRate >= 0.95 ? 'met' : 'MISSED'}); medians of ${turns} turns each, alternating`);
 } finally {
   await browser.close();
   await server.close();

@@ -46,6 +46,48 @@ async function openFile(page, name) {
   await press(page, 'Enter');
   await waitForDump(page, (d) => d.split('\n')[2].includes(`ФАЙЛ: ${name}`), `${name} opened`);
 }
+// The browser refusing what the page writes, as browsers do: the requests
+// succeed, and then the transaction aborts (a full quota is found at the
+// commit), so that only the transaction's abort event tells.
+async function refuseWrites(page) {
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      const transaction = this.transaction;
+      if (!Object.hasOwn(transaction, 'error')) {
+        Object.defineProperty(transaction, 'error', {
+          get: () => new DOMException('The quota has been exceeded.', 'QuotaExceededError'),
+        });
+        request.addEventListener('success', () => { try { transaction.abort(); } catch (e) { /* finished */ } });
+      }
+      return request;
+    };
+  });
+}
+// The keys the page's database holds for the folder.
+const storedKeys = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const open = indexedDB.open('/k1804');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const request = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+    request.onsuccess = () => { resolve(request.result.map(String).sort()); open.result.close(); };
+    request.onerror = () => reject(request.error);
+  };
+}));
+// The contents IndexedDB holds for a path of the folder, as text ('' when none).
+const storedText = (page, key) => page.evaluate((k) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('/k1804');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const request = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(k);
+    request.onsuccess = () => {
+      resolve(request.result ? new TextDecoder().decode(request.result.contents) : '');
+      open.result.close();
+    };
+    request.onerror = () => reject(request.error);
+  };
+}), key);
 async function saveAs(page, name) {
   await press(page, 'F2', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
   await type(page, name);
@@ -95,15 +137,15 @@ describe('the page', () => {
     await page.evaluate(() => { window.stillTheSamePage = true; });
     await press(page, 'F5');
     await waitForDump(page, (d) => /Режим: +пошаговый/.test(d), 'step mode');
-    for (const key of ['F1', 'Escape', 'F10', 'Escape']) await press(page, key);
-    await press(page, 'Tab', 'Backspace', 'PageDown', 'End', 'ArrowDown');
+    for (const key of ['F1', 'Escape']) await press(page, key);
+    await press(page, 'Backspace', 'PageDown', 'End', 'ArrowDown');
     assert.equal(await page.evaluate(() => window.stillTheSamePage), true);
     assert.equal(await page.evaluate(() => window.scrollY), 0);
     const prevented = await page.evaluate(() => {
       const results = {};
       for (const [key, init] of [['F5', {}], ['F1', {}], ['F3', {}], ['F6', {}], ['F7', {}], ['F10', {}],
                                  ['F1', { ctrlKey: true }], [' ', {}], ['ArrowUp', {}], ['PageDown', {}],
-                                 ['Home', {}], ['Tab', {}], ['Backspace', {}]]) {
+                                 ['Home', {}], ['Backspace', {}]]) {
         const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
         document.getElementById('screen').dispatchEvent(event);
         results[(init.ctrlKey ? 'Ctrl-' : '') + key] = event.defaultPrevented;
@@ -183,7 +225,7 @@ describe('the page', () => {
     await press(page, 'Space');
     await mainScreen(page);
     await press(page, 'F10');
-    await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('message').textContent));
+    await page.waitForFunction(() => /Программа завершена/.test(document.getElementById('messages').textContent));
     assert.match((await rows(page))[24], /Release/);
     await press(page, 'F1', 'Space');
     assert.match((await rows(page))[24], /Release/, 'keys after the end change nothing');
@@ -233,43 +275,62 @@ describe('the study aids on the page', () => {
 });
 
 describe('the folder in the browser', () => {
-  test('holds the examples and the labs\' tasks on the first visit, never the solutions', async () => {
+  test('holds the examples and the labs\' tasks and start files on the first visit, never the teachers\' files', async () => {
     const { context, page } = await firstVisit();
     const names = await files(page);
     for (const name of fs.readdirSync(examples).filter((n) => !n.startsWith('.'))) assert.ok(names.includes(name), name);
     const labs = path.join(here, '../../labs');
-    if (fs.existsSync(labs)) {
-      const tree = await page.evaluate(() => JSON.stringify(Module.FS.readdir('/k1804')));
-      for (const lab of fs.readdirSync(labs).filter((n) => fs.statSync(path.join(labs, n)).isDirectory())) {
-        if (lab === 'solutions') {
-          assert.ok(!tree.includes('"solutions"'), 'no solutions');
-          continue;
-        }
-        const inLab = await page.evaluate((l) => Module.FS.readdir('/k1804/' + l), lab);
-        assert.ok(inLab.includes('start.k04'), `${lab}/start.k04`);
-        assert.ok(inLab.some((n) => n.startsWith('task')), `${lab}'s task`);
-      }
+    const tree = await page.evaluate(() => Module.FS.readdir('/k1804'));
+    for (const teachers of ['solutions', 'teacher']) assert.ok(!tree.includes(teachers), `no ${teachers}`);
+    const numbered = fs.readdirSync(labs).filter((n) => /^lab\d+$/.test(n) && fs.statSync(path.join(labs, n)).isDirectory());
+    assert.ok(numbered.length >= 8, numbered.join(' '));
+    for (const lab of numbered) {
+      const inLab = await page.evaluate((l) => Module.FS.readdir('/k1804/' + l), lab);
+      const start = fs.readdirSync(path.join(labs, lab)).filter((n) => /^(start|lab\d+)\.k04$/.test(n));
+      assert.ok(start.length >= 1, `${lab} has a start file`);
+      for (const name of start) assert.ok(inLab.includes(name), `${lab}/${name}`);
+      assert.ok(inLab.includes('task.ru.md') && inLab.includes('task.en.md'), `${lab}'s task`);
+      assert.ok(!inLab.some((n) => n.endsWith('.txt')), `${lab}: no solution`);
     }
     await context.close();
   });
 
-  test('links every lab\'s statement in both languages, served beside the page', async () => {
+  test('links every lab\'s statement in both languages as an HTML page in UTF-8, listed with its title', async () => {
     const labs = path.join(here, '../../labs');
     const numbered = fs.existsSync(labs)
       ? fs.readdirSync(labs).filter((n) => /^lab\d+$/.test(n) && fs.existsSync(path.join(labs, n, 'task.ru.md')))
       : [];
+    assert.ok(numbered.length >= 8, `labs: ${numbered.join(' ')}`);
     const { context, page } = await firstVisit();
-    const links = await page.$$eval('#labs a', (as) => as.map((a) => a.getAttribute('href')));
-    assert.equal(links.length, 2 * numbered.length, links.join(' '));
+    const links = await page.$$eval('#labs a', (as) => as.map((a) => [a.getAttribute('href'), a.textContent]));
+    const hrefs = links.map(([href]) => href);
+    assert.equal(links.length, 2 * numbered.length, hrefs.join(' '));
     for (const lab of numbered) {
       for (const language of ['ru', 'en']) {
-        const href = `labs/${lab}/task.${language}.txt`;
-        assert.ok(links.includes(href), href);
-        const text = await page.evaluate(async (h) => (await fetch(h)).text(), href);
-        assert.equal(text, fs.readFileSync(path.join(labs, lab, `task.${language}.md`), 'utf8'), href);
+        const href = `labs/${lab}/task.${language}.html`;
+        assert.ok(hrefs.includes(href), href);
+        const markdown = fs.readFileSync(path.join(labs, lab, `task.${language}.md`), 'utf8');
+        const title = markdown.match(/^#\s+(.*)$/m)[1].trim();
+        const served = await page.evaluate(async (h) => {
+          const response = await fetch(h);
+          return { type: response.headers.get('Content-Type'), bytes: [...new Uint8Array(await response.arrayBuffer())] };
+        }, href);
+        const text = Buffer.from(served.bytes).toString('utf8');
+        assert.match(text, /^<!DOCTYPE html>/, href);
+        assert.match(text, /<meta charset="utf-8">/, href);
+        assert.ok(text.includes(`<h1>${title.replace(/&/g, '&amp;').replace(/</g, '&lt;')}</h1>`), `${href}: ${title}`);
+        assert.ok(!/\*\*/.test(text), `${href}: no Markdown left`);
+        // Each statement is opened as a page of its own.
+        const opened = await context.newPage();
+        await opened.goto(new URL(href, server.url).href);
+        assert.equal(await opened.title(), title.replace(/`/g, ''));
+        await opened.close();
       }
+      const ruTitle = fs.readFileSync(path.join(labs, lab, 'task.ru.md'), 'utf8').match(/^#\s+(.*)$/m)[1].trim();
+      assert.ok(links.some(([href, text]) => href === `labs/${lab}/task.ru.html` && text === ruTitle.replace(/`/g, '')),
+                `${lab} listed with its title`);
     }
-    assert.ok(!links.some((h) => h.includes('solution')), 'no solutions');
+    assert.ok(!hrefs.some((h) => /solution|teacher/.test(h)), 'no teachers\' files');
     await context.close();
   });
 
@@ -317,15 +378,12 @@ describe('the folder in the browser', () => {
     await mainScreen(page);
     await press(page, '1', 'Enter');
     await saveAs(page, 'full');
-    await page.evaluate(() => {
-      IDBObjectStore.prototype.put = function () {
-        throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
-      };
-    });
+    await refuseWrites(page);
     await press(page, '1', 'Enter', 'F2');
     await waitForText(page, 'ОШИБКА');
-    const message = await page.$eval('#message', (m) => [m.textContent, m.className]);
+    const message = await page.$eval('#messages li', (m) => [m.textContent, m.className]);
     assert.match(message[0], /не принял файл/);
+    assert.match(message[0], /storage refused/);
     assert.match(message[0], /QuotaExceededError|quota/i);
     assert.equal(message[1], 'error');
     // A listing keeps the file this page could not store.
@@ -351,7 +409,9 @@ describe('the folder in the browser', () => {
     await page.goto(server.url);
     await page.evaluate(() => window.k1804.ready);
     await page.focus('#screen');
-    assert.match(await page.$eval('#message', (m) => m.textContent), /не даёт хранить файлы/);
+    const said = await page.$eval('#messages', (m) => m.textContent);
+    assert.match(said, /не даёт хранить файлы/);
+    assert.match(said, /keeps no files/);
     assert.ok((await files(page)).includes('count_loop.k04'), 'the examples for this visit');
     await press(page, 'Space');
     await mainScreen(page);
@@ -422,5 +482,405 @@ describe('the folder in the browser', () => {
     } finally {
       fs.rmSync(scratch, { recursive: true, force: true });
     }
+  });
+});
+
+describe('the folder kept whole', () => {
+  test('a stale tab\'s F2 keeps what other tabs saved and uploaded', async () => {
+    const context = await browser.createBrowserContext();
+    const stale = await openSite(context, server.url);
+    await press(stale, 'Space');
+    await mainScreen(stale);
+    await press(stale, '1', '1', 'Enter');
+    await saveAs(stale, 'мой');
+    const other = await openSite(context, server.url);
+    await press(other, 'Space');
+    await mainScreen(other);
+    await press(other, '1', 'Enter');
+    await saveAs(other, 'другой');
+    other.once('dialog', (d) => d.accept());  // the example is there: replaced
+    await (await other.$('#upload-input')).uploadFile(path.join(examples, 'count_loop.k04'));
+    await other.waitForFunction(() => document.getElementById('messages').textContent.includes('count_loop.k04'));
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'k1804-web-stale-'));
+    fs.writeFileSync(path.join(scratch, 'brought.k04'), '1\r\n'.repeat(32));
+    await (await other.$('#upload-input')).uploadFile(path.join(scratch, 'brought.k04'));
+    await other.waitForFunction(() => window.k1804.files().includes('brought.k04'));
+    fs.rmSync(scratch, { recursive: true, force: true });
+    // The stale tab has listed nothing since: its F2 (no dialog, no listing) writes its one file.
+    await stale.bringToFront();
+    await stale.focus('#screen');
+    await press(stale, '1', 'Enter', 'F2');
+    const end = Date.now() + 10000;
+    while ((await storedText(stale, '/k1804/мой.k04')).split('\r\n').length !== 65 && Date.now() < end)
+      await new Promise((r) => setTimeout(r, 50));
+    assert.equal((await storedText(stale, '/k1804/мой.k04')).split('\r\n').length, 65, 'two addresses saved');
+    const keys = await storedKeys(stale);
+    for (const name of ['/k1804/другой.k04', '/k1804/brought.k04', '/k1804/мой.k04', '/k1804/count_loop.k04'])
+      assert.ok(keys.includes(name), `${name} in IndexedDB: ${keys.join(' ')}`);
+    assert.ok(!keys.some((k) => k.includes('.k1804-')), 'no temporary file left');
+    const fresh = await openSite(context, server.url);
+    for (const name of ['другой.k04', 'brought.k04', 'мой.k04']) assert.ok((await files(fresh)).includes(name), name);
+    await context.close();
+  });
+
+  test('a write the browser aborts: the program\'s own error window, and the session goes on', async () => {
+    const { context, page } = await firstVisit();
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', 'Enter');
+    await saveAs(page, 'отказ');
+    await refuseWrites(page);
+    // Under a new name and under its own (F2 alone): the program's error window both times.
+    for (const keys of [['F9', 'ArrowUp', 'Enter', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete', 'новое', 'Enter'], ['F2']]) {
+      for (const key of keys) {
+        if (/^[а-я]+$/.test(key)) await type(page, key);
+        else await press(page, key);
+      }
+      await waitForText(page, 'ОШИБКА');
+      await press(page, 'Escape');
+      await waitForDump(page, (d) => !d.includes('ОШИБКА'), 'the error window closed');
+    }
+    assert.ok(!(await storedKeys(page)).includes('/k1804/новое.k04'), 'the refused file is not in the storage');
+    assert.ok(!(await files(page)).some((n) => n.includes('.k1804-')), 'no temporary file left');
+    await press(page, 'Escape');
+    await press(page, 'F9');
+    await waitForText(page, 'Очистить');
+    await press(page, 'Escape');
+    await press(page, '1', 'Enter');
+    await waitForDump(page, (d) => d.split('\n')[8].includes('0001 │'), 'row 1 stored after the refusal');
+    assert.deepEqual(page.errors, []);
+    await context.close();
+  });
+
+  test('names outside the folder are refused as a missing directory is', async () => {
+    const { context, page } = await firstVisit();
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', 'Enter');
+    // What the program says for a directory that does not exist.
+    await press(page, 'F2', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
+    await type(page, 'nosuchdir/x');
+    await press(page, 'Enter');
+    await waitForText(page, 'ОШИБКА');
+    const missing = (await rows(page)).filter((r) => r.includes('║')).join('\n');
+    await press(page, 'Escape');
+    for (const name of ['../mine', '/tmp/work']) {
+      await press(page, 'Escape', 'F2', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
+      await type(page, name);
+      await press(page, 'Enter');
+      await waitForText(page, 'ОШИБКА');
+      assert.equal((await rows(page)).filter((r) => r.includes('║')).join('\n'), missing, name);
+      await press(page, 'Escape');
+    }
+    const elsewhere = await page.evaluate(() => ['/mine.k04', '/tmp/work.k04'].filter((p) => Module.FS.analyzePath(p).exists));
+    assert.deepEqual(elsewhere, []);
+    await context.close();
+  });
+
+  test('backups of the memory are kept in the browser and offered back', async () => {
+    const context = await browser.createBrowserContext();
+    let page = await openSite(context, server.url);
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', '0', '1', 'Enter');
+    await waitForDump(page, (d) => d.split('\n')[7].includes('0101 │'), 'row 0 stored');
+    await page.close();
+    page = await openSite(context, server.url);
+    const offered = await page.$$eval('#backup-list option', (os) => os.map((o) => [o.value, o.textContent]));
+    assert.ok(offered.length >= 1 && /^\d{8}-\d{6}-\d{3}$/.test(offered[0][0]), JSON.stringify(offered));
+    assert.match(offered[0][1], /noname00\.k04/);
+    await page.click('#restore-backup');
+    await page.waitForFunction(() => window.k1804.files().some((n) => n.startsWith('копия')));
+    const copy = (await files(page)).find((n) => n.startsWith('копия'));
+    await page.focus('#screen');
+    await press(page, 'Space');
+    await mainScreen(page);
+    await openFile(page, copy.replace(/\.k04$/, ''));
+    assert.equal(await gridRow(page, 0), '0000 0000 0000 0000 0000 0000 0000 0101');
+    await context.close();
+  });
+
+  test('a button brings back the examples and the labs\' start files', async () => {
+    const { context, page } = await firstVisit();
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', 'Enter');
+    await press(page, 'F2', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
+    await type(page, 'count_loop');
+    await press(page, 'Enter');
+    await waitForText(page, '[Y/N]');
+    await type(page, 'y');  // over the example
+    await waitForDump(page, (d) => d.split('\n')[2].includes('ФАЙЛ: count_loop.k04') && !d.includes('[Y/N]'), 'saved');
+    await page.evaluate(() => Module.FS.unlink('/k1804/lab1/' + Module.FS.readdir('/k1804/lab1').find((n) => n.endsWith('.k04'))));
+    page.once('dialog', (d) => d.accept());
+    await page.click('#restore-seed');
+    await page.waitForFunction(() => /возвращены/.test(document.getElementById('messages').textContent));
+    const back = await page.evaluate(() => [...Module.FS.readFile('/k1804/count_loop.k04')]);
+    assert.deepEqual(Buffer.from(back), fs.readFileSync(path.join(examples, 'count_loop.k04')));
+    const lab1 = await page.evaluate(() => Module.FS.readdir('/k1804/lab1'));
+    assert.ok(lab1.some((n) => /\.k04$/.test(n)), lab1.join(' '));
+    await context.close();
+  });
+});
+
+describe('leaving the page', () => {
+  test('a reload with unsaved memory asks, and none after a save', async () => {
+    const { context, page } = await firstVisit();
+    await press(page, 'Space');
+    await mainScreen(page);
+    assert.equal(await page.evaluate(() => window.k1804.unsaved()), false, 'an empty memory loses nothing');
+    await press(page, '1', 'Enter');
+    await waitForDump(page, (d) => d.split('\n')[7].includes('0001 │'), 'row 0 stored');
+    await page.evaluate(() => { window.stillHere = true; });
+    const asked = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.type()); await d.dismiss(); }));
+    page.reload().catch(() => {});
+    assert.equal(await asked, 'beforeunload');
+    assert.equal(await page.evaluate(() => window.stillHere), true, 'the page stayed');
+    await page.focus('#screen');
+    await saveAs(page, 'сохранён');
+    assert.equal(await page.evaluate(() => window.k1804.unsaved()), false);
+    await page.reload();
+    await page.evaluate(() => window.k1804.ready);
+    await context.close();
+  });
+
+  test('the F10 button asks first with unsaved memory; after the end the browser has its keys back', async () => {
+    const { context, page } = await firstVisit();
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', 'Enter');
+    page.once('dialog', (d) => d.dismiss());
+    await page.click('#keys button[data-key="F10"]');
+    await new Promise((r) => setTimeout(r, 300));
+    await mainScreen(page);
+    page.once('dialog', (d) => d.accept());
+    await page.click('#keys button[data-key="F10"]');
+    await page.waitForFunction(() => !document.getElementById('restart').hidden);
+    const prevented = await page.evaluate(() => {
+      const event = new KeyboardEvent('keydown', { key: 'F5', bubbles: true, cancelable: true });
+      document.getElementById('screen').dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.equal(prevented, false, 'F5 reloads once the program has ended');
+    await context.close();
+  });
+});
+
+describe('every hand', () => {
+  test('on a touch screen a tap gives the focus to a text field whose typing reaches the program', async () => {
+    const { context, page } = await firstVisit();
+    await page.setViewport({ width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true });
+    await page.tap('#screen');
+    const focused = await page.evaluate(() => [document.activeElement.tagName, document.activeElement.type]);
+    assert.deepEqual(focused, ['INPUT', 'text']);
+    // A virtual keyboard types through input events, not key presses.
+    await page.keyboard.sendCharacter(' ');
+    await mainScreen(page);
+    for (const ch of '101') await page.keyboard.sendCharacter(ch);
+    await page.keyboard.press('Enter');
+    await waitForDump(page, (d) => d.split('\n')[7].includes('0101 │'), 'row 0 stored from the touch keyboard');
+    // A new name, and then over a file that is there: the question answered from the touch keyboard.
+    await page.tap('#keys button[data-key="F2"]');
+    await waitForText(page, 'СОХРАНИТЬ КАК');
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('Delete');
+    for (const ch of 'count_loop') await page.keyboard.sendCharacter(ch);
+    await page.keyboard.press('Enter');
+    await waitForText(page, 'Перезаписать уже существующий файл? [Y/N]');
+    await page.keyboard.sendCharacter('y');
+    await waitForDump(page, (d) => d.split('\n')[2].includes('ФАЙЛ: count_loop.k04') && !d.includes('[Y/N]'),
+                      'saved under the typed name');
+    const saved = await page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/k1804/count_loop.k04')));
+    // One address of 32 cells, two of them the ones typed.
+    assert.deepEqual(saved.split('\r\n').slice(0, -1).map(Number).sort(), [...Array(30).fill(0), 1, 1]);
+    await context.close();
+  });
+
+  test('only the program\'s keys are kept from the browser; Tab leaves the screen, with a focus ring', async () => {
+    const { context, page } = await firstVisit();
+    const prevented = await page.evaluate(() => {
+      const results = {};
+      const cases = [['F1', {}], ['F5', {}], ['F6', { shiftKey: true }], ['F1', { ctrlKey: true }], [' ', {}], ['1', {}],
+                     ['ArrowUp', {}], ['Enter', {}], ['Escape', {}], ['=', { ctrlKey: true }], ['-', { ctrlKey: true }],
+                     ['0', { ctrlKey: true }], ['l', { ctrlKey: true }], ['f', { ctrlKey: true }], ['F12', {}],
+                     ['F11', {}], ['ArrowLeft', { altKey: true }], ['Tab', {}], ['Tab', { shiftKey: true }],
+                     ['PageDown', { ctrlKey: true }]];
+      for (const [key, init] of cases) {
+        const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
+        document.getElementById('screen').dispatchEvent(event);
+        results[Object.keys(init).map((m) => m.replace('Key', '')).join('+') + '+' + key] = event.defaultPrevented;
+      }
+      return results;
+    });
+    const kept = ['+F1', '+F5', 'shift+F6', 'ctrl+F1', '+ ', '+1', '+ArrowUp', '+Enter', '+Escape'];
+    for (const [key, wasPrevented] of Object.entries(prevented))
+      assert.equal(wasPrevented, kept.includes(key), `${key} ${kept.includes(key) ? 'kept' : 'left to the browser'}`);
+    await page.focus('#screen');
+    await press(page, 'Tab');
+    const next = await page.evaluate(() => {
+      const el = document.activeElement;
+      const style = getComputedStyle(el);
+      return [el.tagName, el.textContent, style.outlineStyle, parseFloat(style.outlineWidth)];
+    });
+    assert.equal(next[0], 'BUTTON');
+    assert.equal(next[1], 'F1');
+    assert.notEqual(next[2], 'none', 'a visible focus ring');
+    assert.ok(next[3] >= 2, `outline ${next[3]}px`);
+    await context.close();
+  });
+
+  test('the screen is as large as the window lets it be beside its controls, and whole on a phone', async () => {
+    const { context, page } = await firstVisit();
+    const box = () => page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height,
+               scale: r.width * devicePixelRatio / 640, viewWidth: innerWidth, viewHeight: innerHeight };
+    });
+    const settle = () => new Promise((r) => setTimeout(r, 200));
+    await page.setViewport({ width: 1920, height: 940 });
+    await settle();
+    let b = await box();
+    assert.equal(b.scale, 2, JSON.stringify(b));
+    assert.ok(b.bottom <= 940 && b.right <= 1920, JSON.stringify(b));
+    for (const [width, height] of [[390, 844], [412, 915]]) {
+      await page.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await settle();
+      b = await box();
+      assert.ok(b.left >= 0 && b.right <= width, `inside ${width} px: ${JSON.stringify(b)}`);
+      assert.ok(b.width >= width - 40, `as wide as the phone: ${JSON.stringify(b)}`);
+    }
+    await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await settle();
+    b = await box();
+    assert.ok(b.height >= 390 - 20 && b.bottom <= 390 && b.right <= 844, `landscape: ${JSON.stringify(b)}`);
+    await context.close();
+  });
+});
+
+describe('words for every failure', () => {
+  // A copy of the site with one file broken or missing.
+  async function brokenSite(change) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'k1804-web-broken-'));
+    fs.cpSync(site, dir, { recursive: true });
+    change(dir);
+    return { dir, served: await serveSite(dir) };
+  }
+  for (const [what, change] of [
+    ['a missing k1804.js', (dir) => fs.rmSync(path.join(dir, 'k1804.js'))],
+    ['a missing k1804.wasm', (dir) => fs.rmSync(path.join(dir, 'k1804.wasm'))],
+    ['a broken k1804.wasm', (dir) => fs.writeFileSync(path.join(dir, 'k1804.wasm'), 'not a program')],
+  ]) {
+    test(`${what}: the page says so in Russian and English`, async () => {
+      const { dir, served } = await brokenSite(change);
+      const context = await browser.createBrowserContext();
+      try {
+        const page = await context.newPage();
+        await page.goto(served.url);
+        await page.waitForFunction(() => document.getElementById('loading').classList.contains('error'), { timeout: 10000 });
+        const text = await page.$eval('#loading', (l) => l.textContent);
+        assert.match(text, /не загрузи|Не удалось/, text);
+        assert.match(text, /could not be loaded|did not load/, text);
+      } finally {
+        await context.close();
+        await served.close();
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+    });
+  }
+
+  test('a loading indicator until the first screen; messages of uploads do not overwrite each other', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const requested = [];
+    page.on('request', (r) => requested.push(new URL(r.url()).pathname));
+    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    assert.match(await page.$eval('#loading', (l) => l.textContent), /Загрузка.*\n?.*Loading/s);
+    await page.evaluate(() => window.k1804.ready);
+    assert.equal(await page.$eval('#loading', (l) => l.hidden), true);
+    // The wasm is asked for before the script that would otherwise fetch it; the folder is read
+    // after the first screen.
+    assert.ok(requested.indexOf('/k1804.wasm') >= 0 && requested.indexOf('/k1804.wasm') < requested.indexOf('/k1804.js'),
+              requested.join(' '));
+    const [shownAt, readAt] = await page.evaluate(() => [window.k1804.shownAt, window.k1804.folderReadAt]);
+    assert.ok(shownAt <= readAt, `shown at ${shownAt} ms, the folder read at ${readAt} ms`);
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'k1804-web-said-'));
+    fs.writeFileSync(path.join(scratch, 'one.k04'), '0\r\n');
+    fs.writeFileSync(path.join(scratch, 'two.k04'), '0\r\n');
+    await (await page.$('#upload-input')).uploadFile(path.join(scratch, 'one.k04'));
+    await page.waitForFunction(() => window.k1804.files().includes('one.k04'));
+    await (await page.$('#upload-input')).uploadFile(path.join(scratch, 'two.k04'));
+    await page.waitForFunction(() => window.k1804.files().includes('two.k04'));
+    await page.waitForFunction(() => document.querySelectorAll('#messages li').length >= 2);
+    const said = await page.$$eval('#messages li', (ls) => ls.map((l) => l.textContent));
+    assert.ok(said.some((t) => t.includes('one.k04')) && said.some((t) => t.includes('two.k04')), said.join(' | '));
+    // Many files that are there already: one question for all of them.
+    let questions = 0;
+    page.on('dialog', (d) => { questions += 1; d.accept(); });
+    await (await page.$('#upload-input')).uploadFile(path.join(scratch, 'one.k04'), path.join(scratch, 'two.k04'));
+    await page.waitForFunction(() => document.querySelectorAll('#messages li').length >= 3);
+    assert.equal(questions, 1);
+    fs.rmSync(scratch, { recursive: true, force: true });
+    await context.close();
+  });
+
+  test('after a cancelled delete the focus is off «Удалить»', async () => {
+    const { context, page } = await firstVisit();
+    await page.select('#file-list', 'count_loop.k04');
+    page.once('dialog', (d) => d.dismiss());
+    await page.click('#delete');
+    await page.waitForFunction(() => document.activeElement.id === 'file-list');
+    page.once('dialog', (d) => d.dismiss());  // a Space now would open the list, not delete
+    await press(page, 'Enter');
+    assert.ok((await files(page)).includes('count_loop.k04'));
+    await context.close();
+  });
+});
+
+describe('the screen for screen readers', () => {
+  test('the 80x25 text is on the page as text; the status line and pop-ups are announced', async () => {
+    const { context, page } = await firstVisit();
+    await page.waitForFunction(() => /Микропроцессорный комплекс К1804/.test(document.getElementById('mirror').textContent));
+    assert.equal(await page.$eval('#announce', (a) => a.getAttribute('aria-live')), 'polite');
+    await press(page, 'Space');
+    await mainScreen(page);
+    await page.waitForFunction(() => /вес битов/.test(document.getElementById('mirror').textContent));
+    assert.equal((await page.$eval('#mirror', (m) => m.textContent)).split('\n').length, 25);
+    await press(page, 'F9');
+    await page.waitForFunction(() => /Очистить/.test(document.getElementById('announce').textContent));
+    assert.ok(!/0000 0000/.test(await page.$eval('#announce', (a) => a.textContent)), 'the window alone');
+    await press(page, 'Escape');
+    await openFile(page, 'count_loop');
+    await press(page, 'F6', 'F6');
+    await page.waitForFunction(() => /Программа выполнена/.test(document.getElementById('announce').textContent));
+    await context.close();
+  });
+});
+
+describe('the page in one file', () => {
+  test('k1804.html runs from file:// and keeps a save across a reload', async () => {
+    const single = path.resolve(site, '../k1804.html');
+    assert.ok(fs.existsSync(single), single);
+    const context = await browser.createBrowserContext();
+    let page = await openSite(context, 'file://' + single);
+    assert.deepEqual(await page.evaluate(() => [...document.scripts].filter((s) => s.src).map((s) => s.src)), []);
+    await press(page, 'Space');
+    await mainScreen(page);
+    await press(page, '1', '1', 'Enter');
+    await saveAs(page, 'диск');
+    await page.reload();
+    await page.evaluate(() => window.k1804.ready);
+    assert.ok((await files(page)).includes('диск.k04'));
+    await page.focus('#screen');
+    await press(page, 'Space');
+    await mainScreen(page);
+    await openFile(page, 'диск');
+    assert.equal(await gridRow(page, 0), '0000 0000 0000 0000 0000 0000 0000 0011');
+    const lab = await page.$eval('#labs a', (a) => a.getAttribute('href'));
+    const opened = new Promise((resolve) => context.once('targetcreated', resolve));
+    await page.click('#labs a');
+    const target = await opened;
+    const labPage = await target.page();
+    await labPage.waitForFunction(() => document.querySelector('h1'));
+    assert.match(await labPage.$eval('h1', (h) => h.textContent), /Лабораторная работа 1/, lab);
+    await context.close();
   });
 });

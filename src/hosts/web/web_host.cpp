@@ -84,6 +84,12 @@ void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
   for (;;) {
     TakeKeys(keys);
     if (NeedsRedraw()) Redraw();
+    if (firstShown_) {
+      const auto call = std::move(firstShown_);
+      firstShown_ = nullptr;
+      call();
+      TakeKeys(keys);
+    }
     if (!keys.Empty()) break;
     now = Now();
     if (!forever && now >= deadline) break;

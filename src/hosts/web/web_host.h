@@ -3,6 +3,7 @@
 // keys from the page, the speaker through Web Audio. The program's blocking
 // waits sleep here (Asyncify), so that the browser keeps running meanwhile.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,24 @@ class WebHost final : public PictureHost {
   void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) override;
   void Beep(int hz, int ms) override;
   void Bell() override;
-  int PollInterval() const override { return host_timing::kPollInterval; }
+  // A look at the page costs far more than one at SDL's queue (a call out of
+  // the wasm and the clock, and the run control's full cycle around it), so
+  // the page is asked every 2048 cycles: within about 10 ms even where every
+  // cycle takes the run control's slow path. It still looks at most once a
+  // millisecond (kLookInterval) and yields about 60 times a second.
+  int PollInterval() const override { return 32 * host_timing::kPollInterval; }
   void EndSession(const TextScreen& finalScreen) override;
+
+  // Called once, at the first wait for a key: after the first screen is shown.
+  void WhenFirstShown(std::function<void()> call) { firstShown_ = std::move(call); }
 
   // Keys that the page delivered and the program has not taken yet.
   KeyQueue& inbox() { return inbox_; }
   // " 100/30", " bell", … in order, as the script host records them.
   const std::vector<std::string>& sounds() const { return sounds_; }
-  // How often the console polled the host (each poll stands for
-  // PollInterval() cycles of an automatic run), for the benchmark.
-  double polls() const { return polls_; }
+  // The cycles of automatic runs so far, counted by the polls (each stands
+  // for PollInterval() cycles), for the benchmark.
+  double polledCycles() const { return polls_ * PollInterval(); }
 
  private:
   // The canvas: 640x480 with the diagrams, 640x400 with the text screen,
@@ -40,6 +49,7 @@ class WebHost final : public PictureHost {
   double polls_ = 0;
   double lastLook_ = 0;  // ms, the page's clock
   double lastYield_ = 0;
+  std::function<void()> firstShown_;
 };
 
 }  // namespace k1804
