@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/batch_input.h"
 #include "cli/commands.h"
 #include "cli/whole_files.h"
 #include "machine/k04_format.h"
@@ -16,7 +17,11 @@ constexpr int kListingOk = 0;
 constexpr int kListingRefused = 1;  // the listing has errors
 constexpr int kListingIoError = 2;  // a file could not be read or written
 
-std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+// Names and listing tokens come from the user's files: escaped, so that none
+// of them steers the terminal the message is shown on.
+std::string DisplayName(const std::string& path) {
+  return path == "-" ? "<stdin>" : EscapeFileName(path);
+}
 
 }  // namespace
 
@@ -63,13 +68,15 @@ int RunAsm(const ListingOptions& options) {
   const std::string output = options.output.empty() ? DefaultAsmOutput(options.input)
                                                     : options.output;
   if (output != "-" && options.input != "-" && SameFile(output, options.input)) {
-    std::cerr << "k1804 asm: the output would replace the listing " << options.input
+    std::cerr << "k1804 asm: the output would replace the listing " << DisplayName(options.input)
               << "; name another with -o\n";
     return kListingRefused;
   }
   const AssembledListing assembled = AssembleListing(text);
   for (const ListingError& e : assembled.errors)
-    std::cerr << FormatListingError(DisplayName(options.input), e) << "\n";
+    std::cerr << FormatListingError(DisplayName(options.input),
+                                    {e.line, e.column, EscapeFileName(e.message)})
+              << "\n";
   if (!assembled.errors.empty()) return kListingRefused;
   if (assembled.addressCount == 0)
     std::cerr << "k1804 asm: " << DisplayName(options.input)
