@@ -549,12 +549,13 @@ TEST(BackupCommands, AnUnwritableStateFolderLeavesTheSessionAlone) {
 TEST(BackupCommands, RestoreNamesTheBackupAndTakesItsStamp) {
   ScratchDir dir;
   const std::string env = "XDG_STATE_HOME='" + (dir / "state").string() + "' TZ=UTC";
-  ASSERT_EQ(RunK1804(dir.path(), env, "script --backups --keys 'Space 1 Enter 1 1 Enter F10'")
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      RunK1804(dir.path(), env, "script --backups --keys 'Space 1 Enter 1 1 Enter F10'").exitCode,
+      0);
   const Command first = RunK1804(dir.path(), env, "restore 1 one.k04");
   ASSERT_EQ(first.exitCode, 0) << first.err;
-  const std::regex said(R"(k1804 restore: wrote 1  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  2  noname00.k04  \((\d{8}-\d{6}-\d{3})\) to one.k04\n)");
+  const std::regex said(
+      R"(k1804 restore: wrote 1  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  2  noname00.k04  \((\d{8}-\d{6}-\d{3})\) to one.k04\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(first.out, m, said)) << first.out;
   const std::string stamp = m[1].str();
@@ -575,7 +576,8 @@ TEST(BackupCommands, RestoreNamesTheBackupAndTakesItsStamp) {
 TEST(BackupCommands, AScriptWritesBackupsOnlyWhenAsked) {
   ScratchDir dir;
   const std::string env = "XDG_STATE_HOME='" + (dir / "state").string() + "'";
-  const Command plain = RunK1804(dir.path(), env, "script --keys 'Space 1 Enter F10' --screen s.txt");
+  const Command plain = RunK1804(dir.path(), env,
+                                 "script --keys 'Space 1 Enter F10' --screen s.txt");
   ASSERT_EQ(plain.exitCode, 0) << plain.err;
   EXPECT_FALSE(fs::exists(dir / "state")) << "no backup written";
   EXPECT_EQ(RunK1804(dir.path(), env, "backups").out, "");

@@ -157,6 +157,63 @@ TEST(StepBack, AnInterruptedCycleIsNotOneToTakeBack) {
       << "the half-done cycle and the last whole one taken back";
 }
 
+// Looking at the diagrams (F7, then Esc) after a take-back leaves the run as
+// it is: under way, the marker shown, and the next F6 goes on from there. The
+// take-back brings back the run's status with its state: it stopped where
+// the marker is, not where an earlier run stopped.
+TEST(StepBack, TheDiagramsNeverEndTheRunTakenBack) {
+  const InExamples here;
+  for (const std::string& run : {Open("count_loop") + "F6 F6 ",           // automatic, to its end
+                                 Open("count_loop") + "F5 F6 F6 F6 F6 ",  // step by step
+                                 Open("subroutine") + "F6 F6 "}) {
+    SCOPED_TRACE(run);
+    ScriptSession back = AfterHelp(run + "S-F6 S-F6");
+    ScriptSession looked = AfterHelp(run + "S-F6 S-F6 F7 Esc");
+    ASSERT_TRUE(back.program->run.RunStarted);
+    EXPECT_EQ(back.program->machine.StopAddress, back.program->machine.MicroCounter);
+    EXPECT_EQ(MachineText(looked), MachineText(back));
+    EXPECT_EQ(PanelsAndMarker(looked), PanelsAndMarker(back));
+    EXPECT_NE(StatusLine(looked), "Программа выполнена.");
+    // The diagrams leave step mode on: F6 makes the next cycle of the run
+    // (afresh, it would show the start and make none).
+    ScriptSession lookedThenOn = AfterHelp(run + "S-F6 S-F6 F7 Esc F6");
+    EXPECT_EQ(lookedThenOn.program->run.CyclesInRun, back.program->run.CyclesInRun + 1)
+        << "F6 goes on, not afresh";
+  }
+}
+
+// However the run stopped (its end, a breakpoint, Esc, a step), Shift-F6
+// takes back at least ten thousand cycles.
+TEST(StepBack, ReachesTenThousandCyclesAfterEveryKindOfStop) {
+  constexpr int kReach = 10000;
+  // Row 0 counts in R0 and jumps to itself (as in the test of Esc above);
+  // row 1 is never reached, so the run goes on until a key or a breakpoint.
+  const std::string bits = "0000 0001 0011 0011 1000 0000 0000 0000";
+  std::string loop;
+  for (size_t i = bits.size(); i-- > 0;)
+    if (bits[i] != ' ') loop += std::string(1, bits[i]) + " ";
+  loop += "Enter ";
+  struct Case {
+    const char* what;
+    std::string keys;
+  } cases[] = {
+      {"Esc", loop + "F6 F6 Idle:30000 Esc "},
+      {"Esc at once", loop + "F6 F6 Idle:12000 Esc "},
+      {"breakpoint", loop + "Up C-F8 F6 F6 " + Repeat("F6", 10500)},
+      {"steps", loop + "F5 F6 " + Repeat("F6", 10200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptSession s = AfterHelp(c.keys);
+    const uint32_t cycles = s.program->run.CyclesInRun;
+    ASSERT_GT(cycles, static_cast<uint32_t>(kReach)) << "the run was long enough";
+    int taken = 0;
+    while (taken < kReach && s.program->history.TakeBack(*s.program)) ++taken;
+    EXPECT_EQ(taken, kReach);
+    EXPECT_EQ(s.program->run.CyclesInRun, cycles - kReach);
+  }
+}
+
 // The state after each cycle of a run that counts for ever, as the batch
 // run writes it.
 std::vector<std::string> StatesOfALoop(Simulation& s, int cycles) {
@@ -207,7 +264,11 @@ TEST(CycleHistory, TakesBackToEveryEarlierCycleItReaches) {
     }
     EXPECT_LE(history.BytesHeld(), 1'000'000u);
     if (c.reachesFurther) continue;
-    const std::string before = states[c.cycles - reachable];
+    // Step by step, the ring holds one checkpoint beyond the reach (the room
+    // an interrupted cycle's checkpoint takes); nothing reaches further.
+    const bool oneMore = history.TakeBack(s);
+    EXPECT_EQ(oneMore, c.every == 1 && c.cycles > capacity) << c.every;
+    const std::string before = states[c.cycles - reachable - (oneMore ? 1 : 0)];
     EXPECT_FALSE(history.TakeBack(s)) << "nothing reaches further back";
     std::string line;
     AppendTraceLine(line, 0, 0, s);
@@ -273,6 +334,16 @@ std::vector<std::string> PanelRows(const Program& p) {
     rows.push_back(Cp866ToUtf8(text));
   }
   return rows;
+}
+
+// A run left going for days passes 2^32 cycles; the count goes on.
+TEST(StudyPanel, TheCycleCountDoesNotWrap) {
+  Program p(nullptr);
+  p.run.CyclesInRun = (uint64_t{1} << 32) - 1;
+  ++p.run.CyclesInRun;
+  p.run.CyclesInRun += 5;
+  EXPECT_NE(PanelRows(p)[PanelCycles].find("Тактов: 4294967301"), std::string::npos)
+      << PanelRows(p)[PanelCycles];
 }
 
 TEST(StudyPanel, TellsTheCursorRowTheRunAndTheMachine) {

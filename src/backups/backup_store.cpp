@@ -229,8 +229,8 @@ FolderReach ReachFolder(const fs::path& folder, std::string& why) {
     if (S_ISLNK(link.st_mode) && ::stat(walked.c_str(), &st) != 0) {
       std::error_code ec;
       const fs::path target = fs::read_symlink(walked, ec);
-      why = EscapeName(walked.string()) + " is a link to nothing (" +
-            EscapeName(target.string()) + ")";
+      why = EscapeName(walked.string()) + " is a link to nothing (" + EscapeName(target.string()) +
+            ")";
       return FolderReach::Unreachable;
     }
   }
@@ -406,8 +406,10 @@ bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, cons
   NoteClockBehind(scan, stamp);
   // Private to the user; not flushed to disk, to keep Enter quick (a crash of
   // the whole system may leave an empty one, which is never listed).
-  const SafeWriteOptions options{
-      .intoSpecialFile = false, .replaceExisting = false, .newFileMode = 0600, .flushToDisk = false};
+  const SafeWriteOptions options{.intoSpecialFile = false,
+                                 .replaceExisting = false,
+                                 .newFileMode = 0600,
+                                 .flushToDisk = false};
   const std::string nameText = NameFileText(nameUtf8, sequence);
   int e = 0;
   // The name goes first, so that a listed backup always has its name; taking

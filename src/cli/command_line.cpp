@@ -337,9 +337,10 @@ void RegisterBackupCommands(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<RestoreOptions>();
   CLI::App* restore = app.add_subcommand(
       "restore", "Write backup N (as numbered by k1804 backups, or its stamp) to a k04 file");
-  restore->add_option("N", options->number,
-                      "The backup's number in k1804 backups (1 = newest), or its stamp "
-                      "YYYYMMDD-HHMMSS-NNN")
+  restore
+      ->add_option("N", options->number,
+                   "The backup's number in k1804 backups (1 = newest), or its stamp "
+                   "YYYYMMDD-HHMMSS-NNN")
       ->required();
   restore->add_option("OUT", options->out, "The k04 file to write")->required();
   restore->add_flag("--force", options->force, "Replace OUT if it exists");

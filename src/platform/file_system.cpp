@@ -298,8 +298,8 @@ int CreateWithoutReplacing(FileSystem& fs, const std::filesystem::path& path,
   if (fs.LinkStat(path, st) == 0) return EEXIST;
   if (!path.has_filename()) return EISDIR;
   std::filesystem::path temp;
-  if (const int error =
-          WriteTemporaryBeside(fs, path, bytes, options.newFileMode, options.flushToDisk, temp))
+  if (const int error = WriteTemporaryBeside(fs, path, bytes, options.newFileMode,
+                                             options.flushToDisk, temp))
     return error;
   if (const int error = fs.RenameWithoutReplacing(temp, path)) {
     fs.Unlink(temp);
