@@ -346,6 +346,39 @@ TEST(StudyPanel, TheCycleCountDoesNotWrap) {
       << PanelRows(p)[PanelCycles];
 }
 
+// A host whose keyboard cannot send Ctrl-F7 and Ctrl-F8 (the Linux console).
+struct ConsoleLikeHost : Host {
+  void ShowText(const TextScreen&) override {}
+  bool EnterGraphics() override { return false; }
+  void ShowGraphics(const Framebuffer&) override {}
+  void LeaveGraphics() override {}
+  void WaitForKeys(std::chrono::milliseconds, KeyQueue&) override {}
+  void Beep(int, int) override {}
+  void Bell() override {}
+  std::string StudyKeyInstead(std::string_view key) const override {
+    if (key == "Ctrl-F7") return "Shift-F7";
+    if (key == "Ctrl-F8") return "Shift-F8";
+    return {};
+  }
+};
+
+// The panel names the keys the host's keyboard sends, and says which ones
+// stand in for keys it cannot send.
+TEST(StudyPanel, NamesTheKeyToUseWhereTheTerminalCannotSendOne) {
+  Program plain(nullptr);
+  std::vector<std::string> rows = PanelRows(plain);
+  EXPECT_NE(rows[PanelKeys + 1].find("Ctrl-F7  панель"), std::string::npos);
+  EXPECT_EQ(rows[PanelKeys + 4].find_first_not_of(' '), std::string::npos);
+  ConsoleLikeHost host;
+  Program console(&host);
+  rows = PanelRows(console);
+  EXPECT_NE(rows[PanelKeys + 1].find("Shift-F7 панель"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 2].find("Shift-F8 точка останова"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 3].find("Shift-F6 такт назад"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 4].find("Ctrl-F7 не доходит: жмите Shift-F7"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 5].find("Ctrl-F8 не доходит: жмите Shift-F8"), std::string::npos);
+}
+
 TEST(StudyPanel, TellsTheCursorRowTheRunAndTheMachine) {
   const InExamples here;
   ScriptSession s = AfterHelp(Open("subroutine") + "Down F6 F6");
