@@ -600,16 +600,21 @@ TEST(BackupCommands, AnUnreachableFolderIsReported) {
     const char* what;
     fs::path state;
     const char* reason;
+    std::string as = "";  // run as another user
   };
   std::vector<Case> cases = {
       {"dangling link", dir / "dangling", "is a link to nothing"},
       {"loop of links", dir / "loop-a", "Too many levels of symbolic links"},
   };
-  // The superuser reads a folder of mode 0 all the same.
-  if (geteuid() != 0) cases.push_back({"no permission", dir / "locked", "Permission denied"});
+  // The superuser reads a folder of mode 0 all the same: the user nobody does not.
+  if (geteuid() != 0)
+    cases.push_back({"no permission", dir / "locked", "Permission denied"});
+  else if (std::system("command -v setpriv >/dev/null") == 0)
+    cases.push_back({"no permission", dir / "locked", "Permission denied",
+                     " setpriv --reuid=65534 --regid=65534 --clear-groups"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string env = "XDG_STATE_HOME='" + c.state.string() + "'";
+    const std::string env = "XDG_STATE_HOME='" + c.state.string() + "'" + c.as;
     for (const char* command : {"backups", "restore 1 out.k04"}) {
       const Command run = RunK1804(dir.path(), env, command);
       EXPECT_EQ(run.exitCode, 1) << command;
