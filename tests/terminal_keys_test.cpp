@@ -137,19 +137,47 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysPerTerm, ::testing::ValuesIn(kTe
 // The decoding by form alone, the table of every terminal's forms.
 TEST(TerminalKeys, SequencesDecodeByTheirForm) {
   const std::pair<const char*, uint8_t> cases[] = {
-      {"\x1bOP", 59},       {"\x1bOS", 62},       {"\x1b[[A", 59},     {"\x1b[[E", 63},
-      {"\x1b[11~", 59},     {"\x1b[21~", 68},     {"\x1b[23~", 0},     {"\x1b[24~", 0},
-      {"\x1b[25~", 86},     {"\x1b[29~", 89},     {"\x1b[34~", 93},    {"\x1b[1;2P", 84},
-      {"\x1b[1;5S", 97},    {"\x1b[1;3P", 104},   {"\x1b[17;2~", 89},  {"\x1b[18;5~", 100},
-      {"\x1b[19;5~", 101},  {"\x1b[19;6~", 101},  {"\x1b[21;3~", 113}, {"\x1bO2P", 84},
-      {"\x1bO5R", 96},      {"\x1b[17$", 89},     {"\x1b[18^", 100},   {"\x1b[18@", 100},
-      {"\x1b[29^", 99},     {"\x1b[23$", 0},      {"\x1b[A", 0},       {"\x1b[1;2A", 0},
-      {"\x1b[16~", 0},      {"\x1b[17;1~", 0},    {"\x1b[17;99~", 0},  {"\x1b[17", 0},
-      {"\x1b[1234~", 0},    {"x", 0},             {"", 0},             {"\x1b[17;2~x", 0},
+      {"\x1bOP", 59},
+      {"\x1bOS", 62},
+      {"\x1b[[A", 59},
+      {"\x1b[[E", 63},
+      {"\x1b[11~", 59},
+      {"\x1b[21~", 68},
+      {"\x1b[23~", 0},
+      {"\x1b[24~", 0},
+      {"\x1b[25~", 86},
+      {"\x1b[29~", 89},
+      {"\x1b[34~", 93},
+      {"\x1b[1;2P", 84},
+      {"\x1b[1;5S", 97},
+      {"\x1b[1;3P", 104},
+      {"\x1b[17;2~", 89},
+      {"\x1b[18;5~", 100},
+      {"\x1b[19;5~", 101},
+      {"\x1b[19;6~", 101},
+      {"\x1b[21;3~", 113},
+      {"\x1bO2P", 84},
+      {"\x1bO5R", 96},
+      {"\x1b[17$", 89},
+      {"\x1b[18^", 100},
+      {"\x1b[18@", 100},
+      {"\x1b[29^", 99},
+      {"\x1b[23$", 0},
+      {"\x1b[A", 0},
+      {"\x1b[1;2A", 0},
+      {"\x1b[16~", 0},
+      {"\x1b[17;1~", 0},
+      {"\x1b[17;99~", 0},
+      {"\x1b[17", 0},
+      {"\x1b[1234~", 0},
+      {"x", 0},
+      {"", 0},
+      {"\x1b[17;2~x", 0},
   };
   for (const auto& [bytes, scanCode] : cases) {
     std::string shown;
-    for (char ch : std::string(bytes)) shown += ch == '\x1b' ? std::string("\\e") : std::string(1, ch);
+    for (char ch : std::string(bytes))
+      shown += ch == '\x1b' ? std::string("\\e") : std::string(1, ch);
     EXPECT_EQ(DosScanOfFunctionSequence(bytes), scanCode) << shown;
   }
 }
