@@ -2,6 +2,7 @@
 // program writes one, and the backups and restore commands.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,121 @@ TEST(BackupStore, WriteBackupToRefusesToReplaceWithoutForce) {
       << "no temporary file is left";
 }
 
+// A clock set back (a shared lab machine, a CMOS reset, a time server's step)
+// gives stamps older than the backups already there: every new backup is
+// still kept, listed first and restorable as 1, and the user is told once.
+TEST(BackupStore, AClockBehindNeverLosesANewBackup) {
+  ScratchDir dir;
+  TestClock clock;
+  BackupStore earlier(dir.path(), clock.Function());
+  for (int i = 0; i < kBackupsKept; ++i) {
+    clock.now += 1;
+    ASSERT_EQ(earlier.Write(K04Rows({Binary(i + 1)}), "old"), BackupStore::Outcome::Written);
+  }
+  EXPECT_EQ(earlier.ClockNote(), "");
+  clock.now -= 86400;  // a day behind every stamp there
+  BackupStore behind(dir.path(), clock.Function());
+  for (int i = 0; i < 5; ++i) {
+    const std::string memory = K04Rows({Binary(1000 + i)});
+    ASSERT_EQ(behind.Write(memory, "new.k04"), BackupStore::Outcome::Written);
+    const std::vector<BackupInfo> list = behind.List();
+    ASSERT_EQ(list.size(), static_cast<size_t>(kBackupsKept));
+    EXPECT_EQ(ReadBytes(list.front().file), memory) << "the backup just written is number 1";
+    EXPECT_EQ(list.front().name, "new.k04");
+    EXPECT_EQ(ReadBytes(list.back().file), K04Rows({Binary(i + 2)}))
+        << "the oldest written goes, not the one with the oldest stamp";
+    std::string error;
+    ASSERT_TRUE(WriteBackupTo(list.front(), dir / ("restored" + std::to_string(i)), false, error));
+    EXPECT_EQ(ReadBytes(dir / ("restored" + std::to_string(i))), memory);
+    fs::remove(dir / ("restored" + std::to_string(i)));
+  }
+  EXPECT_THAT(behind.ClockNote(), HasSubstr("is behind the newest backup"));
+  EXPECT_EQ(std::count(behind.ClockNote().begin(), behind.ClockNote().end(), '\n'), 0);
+  // Once the clock is right again the order goes on as written.
+  clock.now += 2 * 86400;
+  ASSERT_EQ(behind.Write(K04Rows({Binary(2000)}), "later"), BackupStore::Outcome::Written);
+  EXPECT_EQ(behind.List().front().name, "later");
+  EXPECT_EQ(behind.List()[1].name, "new.k04");
+}
+
+// A folder written before sequences were kept: its name files hold one line.
+// Its backups stay listed in the order of their stamps, and new ones come after.
+TEST(BackupStore, AFolderWithoutSequencesIsReadAsBefore) {
+  ScratchDir dir;
+  WriteBytes(dir / "20270101-000000-000.k04", K04Rows({"1"}));
+  WriteBytes(dir / "20270101-000000-000.name", "A.k04\n");
+  WriteBytes(dir / "20270101-000001-000.k04", K04Rows({"11"}));
+  WriteBytes(dir / "20270101-000001-000.name", "B.k04\n");
+  TestClock clock;  // 2026: behind both
+  BackupStore store(dir.path(), clock.Function());
+  std::vector<std::string> names;
+  for (const BackupInfo& b : store.List()) names.push_back(b.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"B.k04", "A.k04"}));
+  ASSERT_EQ(store.Write(K04Rows({"111"}), "C.k04"), BackupStore::Outcome::Written);
+  names.clear();
+  for (const BackupInfo& b : store.List()) names.push_back(b.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"C.k04", "B.k04", "A.k04"}));
+  const std::string nameFile = ReadBytes(dir / (store.List().front().stamp + ".name"));
+  EXPECT_EQ(nameFile.substr(0, nameFile.find('\n')), "C.k04")
+      << "the first line stays the name, as readers of the old folders read it";
+}
+
+// Only regular files of the folder are read: a pipe or a link to an endless
+// device under a backup's name would hang the listing or fill the memory.
+TEST(BackupStore, OnlyRegularFilesAreRead) {
+  ScratchDir dir;
+  TestClock clock;
+  BackupStore store(dir.path(), clock.Function());
+  ASSERT_EQ(store.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Written);
+  ASSERT_EQ(::mkfifo((dir / "20990101-000000-000.k04").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "20990101-000001-000.name").c_str(), 0600), 0);
+  WriteBytes(dir / "20990101-000001-000.k04", K04Rows({"11"}));
+  fs::create_symlink("/dev/zero", dir / "20990101-000002-000.k04");
+  fs::create_symlink("/dev/zero", dir / "20990101-000003-000.name");
+  WriteBytes(dir / "20990101-000003-000.k04", K04Rows({"101"}));
+  WriteBytes(dir / "20990101-000004-000.k04", std::string(1 << 20, '0'));  // no backup is this big
+  std::vector<std::string> shown;
+  for (const BackupInfo& b : store.List()) shown.push_back(b.stamp + " " + b.name);
+  // The files put there by hand have no sequence: older than the one written.
+  EXPECT_EQ(shown, (std::vector<std::string>{"20260102-030405-000 A.k04", "20990101-000003-000 ?",
+                                             "20990101-000001-000 ?"}));
+  clock.now += 1;
+  EXPECT_EQ(store.Write(K04Rows({"1111"}), "B.k04"), BackupStore::Outcome::Written);
+  EXPECT_EQ(store.List().front().name, "B.k04");
+}
+
+// A folder that is not there is no backup yet; one that cannot be reached is
+// an error with its reason, never an empty list.
+TEST(BackupStore, AnUnreachableFolderIsAnError) {
+  ScratchDir dir;
+  EXPECT_TRUE(BackupStore(dir / "never" / "written").List().empty());
+  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  fs::create_symlink(dir / "loop-a", dir / "loop-b");
+  fs::create_symlink(dir / "gone", dir / "dangling");
+  fs::create_directory(dir / "gone-parent");
+  fs::create_symlink(dir / "gone-parent" / "x", dir / "state");
+  WriteBytes(dir / "file", "");
+  struct Case {
+    fs::path folder;
+    const char* reason;
+  } cases[] = {
+      {dir / "loop-a", "Too many levels of symbolic links"},
+      {dir / "loop-a" / "k1804" / "backups", "Too many levels of symbolic links"},
+      {dir / "dangling", "is a link to nothing"},
+      {dir / "state" / "k1804" / "backups", "is a link to nothing"},
+      {dir / "file", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    try {
+      BackupStore(c.folder).List();
+      ADD_FAILURE() << "listed";
+    } catch (const BackupFolderError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.reason));
+    }
+  }
+}
+
 // --- the moments the program writes one --------------------------------------
 
 std::string Typed(const std::string& name) { return "Del Del Del Del Del \"" + name + "\" Enter"; }
@@ -347,7 +463,7 @@ TEST(BackupCommands, ListAndRestoreWhatASaveWrites) {
   // F10: the saved memory comes back byte for byte as the save wrote it.
   const std::string keys = "Space 1 Enter 0 1 1 Enter F2 " + Typed("SAVED") + " 1 Enter F3 " +
                            Typed("SAVED") + " F10";
-  const Command session = RunK1804(dir.path(), env, "script --keys '" + keys + "'");
+  const Command session = RunK1804(dir.path(), env, "script --backups --keys '" + keys + "'");
   ASSERT_EQ(session.exitCode, 0) << session.err;
   EXPECT_EQ(session.err, "");
   ASSERT_EQ(ReadBytes(dir / "SAVED.k04"), K04Rows({"1", "110"}));
@@ -400,7 +516,7 @@ TEST(BackupCommands, AnUnwritableStateFolderLeavesTheSessionAlone) {
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   const std::string keys = "Space 1 Enter 1 1 Enter F10";
   const Command good = RunK1804(dir.path(), "XDG_STATE_HOME='" + (dir / "state").string() + "'",
-                                "script --keys '" + keys + "' --screen good.txt");
+                                "script --backups --keys '" + keys + "' --screen good.txt");
   ASSERT_EQ(good.exitCode, 0) << good.err;
   struct Case {
     const char* what;
@@ -418,7 +534,7 @@ TEST(BackupCommands, AnUnwritableStateFolderLeavesTheSessionAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Command bad = RunK1804(dir.path(), c.environment,
-                                 "script --keys '" + keys + "' --screen bad.txt");
+                                 "script --backups --keys '" + keys + "' --screen bad.txt");
     EXPECT_EQ(bad.exitCode, good.exitCode);
     EXPECT_EQ(ReadBytes(dir / "bad.txt"), ReadBytes(dir / "good.txt"));
     EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
@@ -426,6 +542,91 @@ TEST(BackupCommands, AnUnwritableStateFolderLeavesTheSessionAlone) {
     EXPECT_THAT(bad.err, HasSubstr(c.reason));
   }
   fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+// restore says which backup it wrote, and takes the stamp it named, which
+// still names that one after more backups have been written.
+TEST(BackupCommands, RestoreNamesTheBackupAndTakesItsStamp) {
+  ScratchDir dir;
+  const std::string env = "XDG_STATE_HOME='" + (dir / "state").string() + "' TZ=UTC";
+  ASSERT_EQ(
+      RunK1804(dir.path(), env, "script --backups --keys 'Space 1 Enter 1 1 Enter F10'").exitCode,
+      0);
+  const Command first = RunK1804(dir.path(), env, "restore 1 one.k04");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::regex said(
+      R"(k1804 restore: wrote 1  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  2  noname00.k04  \((\d{8}-\d{6}-\d{3})\) to one.k04\n)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first.out, m, said)) << first.out;
+  const std::string stamp = m[1].str();
+  ASSERT_EQ(RunK1804(dir.path(), env, "script --backups --keys 'Space 1 1 Enter F10'").exitCode, 0);
+  for (const std::string& argument : {stamp, stamp + ".k04"}) {
+    const Command byStamp = RunK1804(dir.path(), env, "restore " + argument + " again.k04 --force");
+    EXPECT_EQ(byStamp.exitCode, 0) << byStamp.err;
+    EXPECT_THAT(byStamp.out, HasSubstr("wrote 2  "));
+    EXPECT_EQ(ReadBytes(dir / "again.k04"), ReadBytes(dir / "one.k04"));
+  }
+  const Command missing = RunK1804(dir.path(), env, "restore 19990101-000000-000 x.k04");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_THAT(missing.err, HasSubstr("no backup 19990101-000000-000"));
+  EXPECT_FALSE(fs::exists(dir / "x.k04"));
+}
+
+// A scripted session leaves the user's backups alone unless asked.
+TEST(BackupCommands, AScriptWritesBackupsOnlyWhenAsked) {
+  ScratchDir dir;
+  const std::string env = "XDG_STATE_HOME='" + (dir / "state").string() + "'";
+  const Command plain = RunK1804(dir.path(), env,
+                                 "script --keys 'Space 1 Enter F10' --screen s.txt");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_FALSE(fs::exists(dir / "state")) << "no backup written";
+  EXPECT_EQ(RunK1804(dir.path(), env, "backups").out, "");
+  ASSERT_EQ(RunK1804(dir.path(), env, "script --backups --keys 'Space 1 Enter F10' --screen s.txt")
+                .exitCode,
+            0);
+  EXPECT_THAT(RunK1804(dir.path(), env, "backups").out, HasSubstr("1  "));
+}
+
+// backups and restore report a folder they cannot reach (exit 1 and the
+// reason); a folder never written is simply no backups.
+TEST(BackupCommands, AnUnreachableFolderIsReported) {
+  ScratchDir dir;
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  fs::create_symlink(dir / "loop-b", dir / "loop-a");
+  fs::create_symlink(dir / "loop-a", dir / "loop-b");
+  fs::create_directories(dir / "locked" / "k1804" / "backups");
+  ::chmod((dir / "locked").c_str(), 0);
+  struct Case {
+    const char* what;
+    fs::path state;
+    const char* reason;
+    std::string as = "";  // run as another user
+  };
+  std::vector<Case> cases = {
+      {"dangling link", dir / "dangling", "is a link to nothing"},
+      {"loop of links", dir / "loop-a", "Too many levels of symbolic links"},
+  };
+  // The superuser reads a folder of mode 0 all the same: the user nobody does not.
+  if (geteuid() != 0)
+    cases.push_back({"no permission", dir / "locked", "Permission denied"});
+  else if (std::system("command -v setpriv >/dev/null") == 0)
+    cases.push_back({"no permission", dir / "locked", "Permission denied",
+                     " setpriv --reuid=65534 --regid=65534 --clear-groups"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string env = "XDG_STATE_HOME='" + c.state.string() + "'" + c.as;
+    for (const char* command : {"backups", "restore 1 out.k04"}) {
+      const Command run = RunK1804(dir.path(), env, command);
+      EXPECT_EQ(run.exitCode, 1) << command;
+      EXPECT_THAT(run.err, HasSubstr(c.reason)) << command;
+      EXPECT_EQ(run.out, "") << command;
+    }
+  }
+  ::chmod((dir / "locked").c_str(), 0700);
+  const Command never = RunK1804(dir.path(), "XDG_STATE_HOME='" + (dir / "new").string() + "'",
+                                 "backups");
+  EXPECT_EQ(never.exitCode, 0);
+  EXPECT_EQ(never.out + never.err, "");
 }
 
 }  // namespace

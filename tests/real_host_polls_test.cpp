@@ -129,7 +129,7 @@ TEST_P(RealHostPolls, EscInterruptsAndF6GoesOn) {
   EXPECT_TRUE(s.program->run.RunStarted);
   EXPECT_EQ(s.program->machine.MicroCounter, 0);
   EXPECT_EQ(Beeps(s), "beeps");
-  const uint32_t cycles = s.program->run.CyclesInRun;
+  const uint64_t cycles = s.program->run.CyclesInRun;
   const auto within = static_cast<uint32_t>(interval());
   EXPECT_GE(cycles + within, 3000u) << "the Esc waited";
   EXPECT_LT(cycles, 3000u + within) << "and came at an ask soon after";
@@ -150,7 +150,7 @@ TEST_P(RealHostPolls, EscInterruptsAndF6GoesOn) {
 TEST_P(RealHostPolls, StepBackAfterEscTakesBackTheLastWholeCycle) {
   const ScriptSession s = Batched(EndlessLoop() + "F6 F6 Idle:3000 Esc S-F6");
   ASSERT_EQ(StatusLine(s), std::string(20, ' '));
-  const uint32_t cycles = s.program->run.CyclesInRun;
+  const uint64_t cycles = s.program->run.CyclesInRun;
   ASSERT_GT(cycles, static_cast<uint32_t>(interval())) << "batches were made";
   ScriptSession steps = Session(EndlessLoop() + "F5 F6 " + Repeat("F6", static_cast<int>(cycles)),
                                 1);

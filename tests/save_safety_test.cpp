@@ -3,7 +3,9 @@
 // file-size limits, long names, loops of links, a deleted working directory.
 #include <fcntl.h>
 #include <grp.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "backups/backup_store.h"
 #include "files/file_commands.h"
 #include "machine/k04_format.h"
 #include "files_test_support.h"
@@ -359,6 +362,67 @@ TEST_P(RealFullDisk, ASaveFailsWithTheOldFileWholeOrSucceedsWhole) {
   fs::remove(listing.string() + ".err");
 }
 
+// Runs k1804 with the arguments in dir; its exit code and its stderr.
+std::pair<int, std::string> RunK1804In(const fs::path& dir, const std::string& arguments) {
+  const fs::path err = fs::temp_directory_path() /
+                       ("k1804-err-" + std::to_string(::getpid()) + ".txt");
+  const std::string command = "cd '" + dir.string() + "' && '" K1804_BINARY "' " + arguments +
+                              " >/dev/null 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  std::string message = ReadBytes(err);
+  fs::remove(err);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
+}
+
+// Every writer of the program on a full disk: the picture, the screen dump,
+// the listing, a restored backup and a new backup each fail with the reason,
+// and whatever was at the target (a file, a link to one) stays as it was,
+// with no file left beside it.
+TEST_P(RealFullDisk, EveryWriterKeepsWhatWasThere) {
+  SmallDisk disk(GetParam());
+  if (!disk.mounted()) GTEST_SKIP() << disk.whyNot();
+  const fs::path root = disk.root();
+  const std::string old(3000, 'o');
+  for (const char* name : {"screen.png", "screen.txt", "listing.txt", "restored.k04"})
+    WriteBytes(root / name, old);
+  fs::create_symlink("screen.png", root / "link.png");
+  WriteBytes(root / "small.k04", "1\r\n");
+  const fs::path state = root / "state";
+  BackupStore store(state);
+  ASSERT_EQ(store.Write(std::string(64, '1'), "A.k04"), BackupStore::Outcome::Written);
+  const std::vector<BackupInfo> before = store.List();
+  disk.Fill();
+  const std::vector<std::string> names = Names(root);
+
+  struct Case {
+    const char* what;
+    std::string arguments;
+    const char* target;
+  } cases[] = {
+      {"picture", "script --keys 'Space' --png screen.png", "screen.png"},
+      {"picture through a link", "script --keys 'Space' --png link.png", "screen.png"},
+      {"screen dump", "script --keys 'Space' --screen screen.txt", "screen.txt"},
+      {"listing", "dis small.k04 -o listing.txt", "listing.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [code, message] = RunK1804In(root, c.arguments);
+    EXPECT_EQ(code, 2);
+    EXPECT_THAT(message, ::testing::HasSubstr("No space left on device"));
+    EXPECT_EQ(ReadBytes(root / c.target), old);
+    EXPECT_TRUE(fs::is_symlink(root / "link.png"));
+    EXPECT_EQ(Names(root), names) << "nothing left beside";
+  }
+  std::string error;
+  EXPECT_FALSE(WriteBackupTo(before.front(), root / "restored.k04", true, error));
+  EXPECT_THAT(error, ::testing::HasSubstr("No space left on device"));
+  EXPECT_EQ(ReadBytes(root / "restored.k04"), old);
+  EXPECT_EQ(store.Write(std::string(1500, '1'), "B.k04"), BackupStore::Outcome::Failed);
+  EXPECT_THAT(store.FailureNote(), ::testing::HasSubstr("No space left on device"));
+  EXPECT_EQ(store.List().size(), before.size());
+  EXPECT_EQ(Names(root), names);
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, RealFullDisk,
                          ::testing::Values(SmallDisk::Kind::Tmpfs, SmallDisk::Kind::Ext2),
                          [](const auto& test) {
@@ -639,6 +703,23 @@ TEST(FileMessages, AStartThatIsNoNumberSaysSo) {
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_NE(ReadBytes(dir / "err").find("--start: 'x' is not a number"), std::string::npos)
       << ReadBytes(dir / "err");
+}
+
+// A device at the picture's path is the user's own target: written into,
+// never removed or replaced, even when the write fails (a node of the full
+// device, as root can make one).
+TEST(SaveSafety, APictureOntoADeviceKeepsTheDevice) {
+  SKIP_UNLESS_ROOT();
+  ScratchDir dir;
+  if (::mknod((dir / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  const auto [code, message] = RunK1804In(dir.path(), "script --keys 'Space' --png full");
+  EXPECT_EQ(code, 2);
+  EXPECT_THAT(message, ::testing::HasSubstr("No space left on device"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "full").c_str(), &st), 0) << "the device node is gone";
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"full"});
 }
 
 }  // namespace

@@ -96,13 +96,70 @@ TEST(StepBack, AnInterruptedCycleIsNotOneToTakeBack) {
   loop += "Enter ";
   ScriptSession s = AfterHelp(loop + "F6 F6 Idle:2000 Esc S-F6");
   ASSERT_EQ(StatusLine(s), std::string(20, ' '));
-  const uint32_t cycles = s.program->run.CyclesInRun;
+  const uint64_t cycles = s.program->run.CyclesInRun;
   ASSERT_GT(cycles, 64u) << "batches were made";
   // The same number of single steps, from the start.
   ScriptSession steps = AfterHelp(loop + "F5 F6 " + Repeat("F6", static_cast<int>(cycles)));
   steps.program->machine.StopAddress = s.program->machine.StopAddress;
   EXPECT_EQ(MachineText(s), MachineText(steps))
       << "the half-done cycle and the last whole one taken back";
+}
+
+// Looking at the diagrams (F7, then Esc) after a take-back leaves the run as
+// it is: under way, the marker shown, and the next F6 goes on from there. The
+// take-back brings back the run's status with its state: it stopped where
+// the marker is, not where an earlier run stopped.
+TEST(StepBack, TheDiagramsNeverEndTheRunTakenBack) {
+  const InExamples here;
+  for (const std::string& run : {Open("count_loop") + "F6 F6 ",           // automatic, to its end
+                                 Open("count_loop") + "F5 F6 F6 F6 F6 ",  // step by step
+                                 Open("subroutine") + "F6 F6 "}) {
+    SCOPED_TRACE(run);
+    ScriptSession back = AfterHelp(run + "S-F6 S-F6");
+    ScriptSession looked = AfterHelp(run + "S-F6 S-F6 F7 Esc");
+    ASSERT_TRUE(back.program->run.RunStarted);
+    EXPECT_EQ(back.program->machine.StopAddress, back.program->machine.MicroCounter);
+    EXPECT_EQ(MachineText(looked), MachineText(back));
+    EXPECT_EQ(PanelsAndMarker(looked), PanelsAndMarker(back));
+    EXPECT_NE(StatusLine(looked), "Программа выполнена.");
+    // The diagrams leave step mode on: F6 makes the next cycle of the run
+    // (afresh, it would show the start and make none).
+    ScriptSession lookedThenOn = AfterHelp(run + "S-F6 S-F6 F7 Esc F6");
+    EXPECT_EQ(lookedThenOn.program->run.CyclesInRun, back.program->run.CyclesInRun + 1)
+        << "F6 goes on, not afresh";
+  }
+}
+
+// However the run stopped (its end, a breakpoint, Esc, a step), Shift-F6
+// takes back at least ten thousand cycles.
+TEST(StepBack, ReachesTenThousandCyclesAfterEveryKindOfStop) {
+  constexpr int kReach = 10000;
+  // Row 0 counts in R0 and jumps to itself (as in the test of Esc above);
+  // row 1 is never reached, so the run goes on until a key or a breakpoint.
+  const std::string bits = "0000 0001 0011 0011 1000 0000 0000 0000";
+  std::string loop;
+  for (size_t i = bits.size(); i-- > 0;)
+    if (bits[i] != ' ') loop += std::string(1, bits[i]) + " ";
+  loop += "Enter ";
+  struct Case {
+    const char* what;
+    std::string keys;
+  } cases[] = {
+      {"Esc", loop + "F6 F6 Idle:30000 Esc "},
+      {"Esc at once", loop + "F6 F6 Idle:12000 Esc "},
+      {"breakpoint", loop + "Up C-F8 F6 F6 " + Repeat("F6", 10500)},
+      {"steps", loop + "F5 F6 " + Repeat("F6", 10200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptSession s = AfterHelp(c.keys);
+    const uint64_t cycles = s.program->run.CyclesInRun;
+    ASSERT_GT(cycles, static_cast<uint32_t>(kReach)) << "the run was long enough";
+    int taken = 0;
+    while (taken < kReach && s.program->history.TakeBack(*s.program)) ++taken;
+    EXPECT_EQ(taken, kReach);
+    EXPECT_EQ(s.program->run.CyclesInRun, cycles - kReach);
+  }
 }
 
 // The state after each cycle of a run that counts for ever, as the batch
@@ -155,7 +212,11 @@ TEST(CycleHistory, TakesBackToEveryEarlierCycleItReaches) {
     }
     EXPECT_LE(history.BytesHeld(), 1'000'000u);
     if (c.reachesFurther) continue;
-    const std::string before = states[c.cycles - reachable];
+    // Step by step, the ring holds one checkpoint beyond the reach (the room
+    // an interrupted cycle's checkpoint takes); nothing reaches further.
+    const bool oneMore = history.TakeBack(s);
+    EXPECT_EQ(oneMore, c.every == 1 && c.cycles > capacity) << c.every;
+    const std::string before = states[c.cycles - reachable - (oneMore ? 1 : 0)];
     EXPECT_FALSE(history.TakeBack(s)) << "nothing reaches further back";
     std::string line;
     AppendTraceLine(line, 0, 0, s);
@@ -221,6 +282,49 @@ std::vector<std::string> PanelRows(const Program& p) {
     rows.push_back(Cp866ToUtf8(text));
   }
   return rows;
+}
+
+// A run left going for days passes 2^32 cycles; the count goes on.
+TEST(StudyPanel, TheCycleCountDoesNotWrap) {
+  Program p(nullptr);
+  p.run.CyclesInRun = (uint64_t{1} << 32) - 1;
+  ++p.run.CyclesInRun;
+  p.run.CyclesInRun += 5;
+  EXPECT_NE(PanelRows(p)[PanelCycles].find("Тактов: 4294967301"), std::string::npos)
+      << PanelRows(p)[PanelCycles];
+}
+
+// A host whose keyboard cannot send Ctrl-F7 and Ctrl-F8 (the Linux console).
+struct ConsoleLikeHost : Host {
+  void ShowText(const TextScreen&) override {}
+  bool EnterGraphics() override { return false; }
+  void ShowGraphics(const Framebuffer&) override {}
+  void LeaveGraphics() override {}
+  void WaitForKeys(std::chrono::milliseconds, KeyQueue&) override {}
+  void Beep(int, int) override {}
+  void Bell() override {}
+  std::string StudyKeyInstead(std::string_view key) const override {
+    if (key == "Ctrl-F7") return "Shift-F7";
+    if (key == "Ctrl-F8") return "Shift-F8";
+    return {};
+  }
+};
+
+// The panel names the keys the host's keyboard sends, and says which ones
+// stand in for keys it cannot send.
+TEST(StudyPanel, NamesTheKeyToUseWhereTheTerminalCannotSendOne) {
+  Program plain(nullptr);
+  std::vector<std::string> rows = PanelRows(plain);
+  EXPECT_NE(rows[PanelKeys + 1].find("Ctrl-F7  панель"), std::string::npos);
+  EXPECT_EQ(rows[PanelKeys + 4].find_first_not_of(' '), std::string::npos);
+  ConsoleLikeHost host;
+  Program console(&host);
+  rows = PanelRows(console);
+  EXPECT_NE(rows[PanelKeys + 1].find("Shift-F7 панель"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 2].find("Shift-F8 точка останова"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 3].find("Shift-F6 такт назад"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 4].find("Ctrl-F7 не доходит: жмите Shift-F7"), std::string::npos);
+  EXPECT_NE(rows[PanelKeys + 5].find("Ctrl-F8 не доходит: жмите Shift-F8"), std::string::npos);
 }
 
 TEST(StudyPanel, TellsTheCursorRowTheRunAndTheMachine) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1196,6 +1197,68 @@ TEST(TerminalHostTmux, StudyPanelBesideTheScreenAt120Columns) {
   ASSERT_TRUE(tmux.WaitForExit()) << tmux.Capture();
   EXPECT_EQ(tmux.File("rc"), "0\n");
 }
+
+// The study keys through the terminal host under tmux, the program told by
+// TERM which terminal it talks to, the pane fed the bytes that terminal
+// sends: Ctrl-F8 marks the cursor row with a breakpoint, Shift-F6 takes back
+// the last cycle of a finished run (its "finished" text goes). On the Linux
+// console, which sends Ctrl-F8 as F8, Shift-F8 stands in for it.
+struct StudyKeysCase {
+  const char* term;
+  const char* ctrlF8;
+  const char* shiftF6;
+};
+
+void PrintTo(const StudyKeysCase& c, std::ostream* os) { *os << "TERM=" << c.term; }
+
+class TerminalHostStudyKeys : public ::testing::TestWithParam<StudyKeysCase> {};
+
+TEST_P(TerminalHostStudyKeys, ArriveAsTheTerminalSendsThem) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const StudyKeysCase& c = GetParam();
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.Start(std::string("env TERM=") + c.term,
+                         std::string(K1804_SOURCE_DIR) + "/examples/count_loop.k04"));
+  ASSERT_TRUE(tmux.WaitForText("МЕНЮ ПОЛЬЗОВАТЕЛЯ")) << tmux.Capture();
+  tmux.SendKeys("Enter");
+  ASSERT_TRUE(tmux.WaitForText("count_loop.k04")) << tmux.Capture();
+  // Row 0 of the grid is line 8; its mark is the cell left of the address.
+  const auto rowZeroMarked = [&] {
+    std::istringstream lines(tmux.Capture());
+    std::string line;
+    for (int i = 0; i < 8; ++i) std::getline(lines, line);
+    return line.find("■") != std::string::npos;
+  };
+  EXPECT_FALSE(rowZeroMarked());
+  tmux.SendKeys("-l " + Quote(c.ctrlF8));
+  EXPECT_TRUE(tmux.WaitFor(rowZeroMarked)) << tmux.Capture();
+  tmux.SendKeys("-l " + Quote(c.ctrlF8));  // and cleared again, so the run goes to its end
+  EXPECT_TRUE(tmux.WaitFor([&] { return !rowZeroMarked(); })) << tmux.Capture();
+  tmux.SendKeys("F6");
+  ASSERT_TRUE(tmux.WaitForText("Начало программы")) << tmux.Capture();
+  tmux.SendKeys("F6");
+  ASSERT_TRUE(tmux.WaitForText("Программа выполнена.")) << tmux.Capture();
+  tmux.SendKeys("-l " + Quote(c.shiftF6));
+  EXPECT_TRUE(tmux.WaitFor([&] {
+    return tmux.Capture().find("Программа выполнена.") == std::string::npos;
+  })) << tmux.Capture();
+  tmux.SendKeys("F10");
+  EXPECT_TRUE(tmux.WaitForExit()) << tmux.Capture();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalHostStudyKeys,
+    ::testing::Values(StudyKeysCase{"xterm-256color", "\x1b[19;5~", "\x1b[17;2~"},
+                      StudyKeysCase{"linux", "\x1b[32~", "\x1b[29~"},
+                      StudyKeysCase{"rxvt", "\x1b[19^", "\x1b[29~"},
+                      StudyKeysCase{"screen", "\x1b[19;5~", "\x1b[17;2~"},
+                      StudyKeysCase{"tmux-256color", "\x1b[19;5~", "\x1b[17;2~"}),
+    [](const auto& test) {
+      std::string name = test.param.term;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace k1804

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/file_system.h"
 #include "platform/whole_file.h"
 
 namespace k1804 {
@@ -66,6 +68,82 @@ TEST_F(WholeFileTest, WritingIntoAnExistingFileNeitherCreatesNorEmpties) {
   ASSERT_TRUE(WriteIntoExistingFile(dir_ / "f", "ab").ok());
   ASSERT_TRUE(ReadWholeFile(dir_ / "f", read).ok());
   EXPECT_EQ(read, "ab23456789");
+}
+
+// A write that takes no byte and reports no error ends the loop with EIO
+// instead of trying for ever; partial writes and EINTR go on.
+TEST(WriteAllBytes, AWriteThatTakesNothingEnds) {
+  static int calls;
+  static std::string taken;
+  struct Case {
+    const char* what;
+    WriteCall write;
+    int error;
+    const char* taken;
+  } cases[] = {
+      {"nothing taken", [](int, const void*, size_t) -> ssize_t { return ++calls, 0; }, EIO, ""},
+      {"one byte a call",
+       [](int, const void* data, size_t) -> ssize_t {
+         ++calls;
+         taken += *static_cast<const char*>(data);
+         return 1;
+       },
+       0, "abc"},
+      {"interrupted, then whole",
+       [](int, const void* data, size_t size) -> ssize_t {
+         if (calls++ == 0) return errno = EINTR, -1;
+         taken.append(static_cast<const char*>(data), size);
+         return static_cast<ssize_t>(size);
+       },
+       0, "abc"},
+      {"no room", [](int, const void*, size_t) -> ssize_t { return ++calls, errno = ENOSPC, -1; },
+       ENOSPC, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls = 0;
+    taken.clear();
+    EXPECT_EQ(WriteAllBytes(1, "abc", c.write), c.error);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_LE(calls, 3);
+  }
+}
+
+// The same through the safe writer's file system: a file system whose
+// writes take nothing fails the write, and what was there stays.
+TEST_F(WholeFileTest, TheSafeWriterEndsOnAWriteThatTakesNothing) {
+  struct TakesNothing : FileSystem {
+    int Write(int, const void*, size_t, size_t& done) override {
+      done = 0;
+      return 0;
+    }
+  } system;
+  ASSERT_TRUE(WriteWholeFile(dir_ / "kept", "old").ok());
+  EXPECT_EQ(WriteFileSafely(system, dir_ / "kept", "new"), EIO);
+  EXPECT_EQ(WriteFileSafely(system, dir_ / "fresh", "new", {.replaceExisting = false}), EIO);
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(dir_ / "kept", read).ok());
+  EXPECT_EQ(read, "old");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"kept"});
+}
+
+// A file that must be new is never replaced; a device or a pipe is written
+// into only when the caller says it is the user's own target.
+TEST_F(WholeFileTest, TheSafeWriterKeepsWhatIsThereUnlessToldOtherwise) {
+  ASSERT_TRUE(WriteWholeFile(dir_ / "f", "old").ok());
+  EXPECT_EQ(WriteFileSafely(dir_ / "f", "new", {.replaceExisting = false}), EEXIST);
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  EXPECT_EQ(WriteFileSafely(dir_ / "dangling", "new", {.replaceExisting = false}), EEXIST);
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(dir_ / "f", read).ok());
+  EXPECT_EQ(read, "old");
+  EXPECT_EQ(WriteFileSafely("/dev/null", "x"), EINVAL);
+  EXPECT_EQ(WriteFileSafely("/dev/null", "x", {.intoSpecialFile = true}), 0);
+  EXPECT_EQ(WriteFileSafely("/dev/full", "x", {.intoSpecialFile = true}), ENOSPC);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 }  // namespace

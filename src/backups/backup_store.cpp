@@ -14,14 +14,23 @@
 #include <system_error>
 
 #include "machine/k04_format.h"
-#include "platform/whole_file.h"
+#include "platform/file_system.h"
 
 namespace k1804 {
 namespace fs = std::filesystem;
 
+// A backup as the folder holds it. The sequence, kept in its name file,
+// orders the backups as they were written, whatever the clock said: 0 for a
+// backup of a folder from before sequences were kept (those come first, by
+// their stamps).
+struct StoredBackup {
+  std::string stamp;
+  uint64_t sequence = 0;
+};
+
 // What a folder of backups holds, read in one pass.
 struct FolderScan {
-  std::vector<std::string> backups;      // stamps of the k04 files, oldest first
+  std::vector<StoredBackup> backups;     // the k04 files, oldest first
   std::vector<std::string> names;        // stamps of the name files
   std::vector<std::string> temporaries;  // file names of files being (or left half) written
 };
@@ -30,9 +39,13 @@ namespace {
 
 constexpr std::string_view kBackupExtension = ".k04";
 constexpr std::string_view kNameExtension = ".name";
+constexpr std::string_view kSequenceWord = "sequence ";
 constexpr size_t kStampLength = 19;  // YYYYMMDD-HHMMSS-NNN
 constexpr int kMaxCountInSecond = 999;
-// A temporary file this old was left by a session that was killed mid-write.
+// A backup is some 1.5 KB; a file in the folder of more than this is none.
+constexpr size_t kLargestBackupFile = 64 * 1024;
+// A temporary file this old was left by a session that was killed mid-write;
+// a name file this old without its backup lost it.
 constexpr auto kStaleTemporary = std::chrono::minutes(10);
 
 std::string Reason(int error) { return std::strerror(error); }
@@ -41,17 +54,12 @@ bool IsDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool IsStamp(std::string_view text) {
-  return text.size() == kStampLength && IsDigits(text.substr(0, 8)) && text[8] == '-' &&
-         IsDigits(text.substr(9, 6)) && text[15] == '-' && IsDigits(text.substr(16, 3));
-}
-
 // The stamp of a file name that ends in extension, or empty.
 std::string StampOf(std::string_view fileName, std::string_view extension) {
   if (fileName.size() != kStampLength + extension.size()) return {};
   if (fileName.substr(kStampLength) != extension) return {};
   const std::string_view stamp = fileName.substr(0, kStampLength);
-  return IsStamp(stamp) ? std::string(stamp) : std::string();
+  return IsBackupStamp(stamp) ? std::string(stamp) : std::string();
 }
 
 // "YYYYMMDD-HHMMSS" and the count within that second.
@@ -89,79 +97,99 @@ std::string LocalTimeOf(const std::string& stamp) {
   return text;
 }
 
-constexpr std::string_view kTemporaryPrefix = ".tmp-k1804-";
+// Files being written: the safe writer's (".NAME.k1804-PID-N") and, from
+// sessions of earlier versions, ".tmp-k1804-PID-N".
+bool IsTemporaryName(std::string_view fileName) {
+  return !fileName.empty() && fileName[0] == '.' &&
+         (fileName.find(".k1804-") != std::string_view::npos ||
+          fileName.substr(0, 11) == ".tmp-k1804-");
+}
 
-// 0 or an errno value.
+// The bytes of a regular file of the folder, never following a link: a pipe,
+// a device or a link to one that someone left there is no backup, and reading
+// it could wait for ever or never end. 0 or an errno value.
+int ReadRegularFile(const fs::path& file, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = ::fstat(fd, &st) < 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (!error && static_cast<uint64_t>(st.st_size) > kLargestBackupFile) error = EFBIG;
+  char buffer[4096];
+  while (!error && bytes.size() <= kLargestBackupFile) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  if (!error && bytes.size() > kLargestBackupFile) error = EFBIG;  // grew while read
+  ::close(fd);
+  return error;
+}
+
+// A name file: the shown name on its first line, "sequence N" on its second.
+struct NameFile {
+  std::string name;
+  uint64_t sequence = 0;
+};
+
+NameFile ParseNameFile(const std::string& text) {
+  NameFile parsed;
+  const size_t end = text.find('\n');
+  parsed.name = text.substr(0, end);
+  if (end == std::string::npos) return parsed;
+  const std::string second = text.substr(end + 1, text.find('\n', end + 1) - end - 1);
+  if (second.compare(0, kSequenceWord.size(), kSequenceWord) == 0) {
+    const std::string digits = second.substr(kSequenceWord.size());
+    if (!digits.empty() && digits.size() < 20 && IsDigits(digits))
+      parsed.sequence = std::stoull(digits);
+  }
+  return parsed;
+}
+
+std::string NameFileText(std::string_view name, uint64_t sequence) {
+  return std::string(name) + "\n" + std::string(kSequenceWord) + std::to_string(sequence) + "\n";
+}
+
+bool WrittenBefore(const StoredBackup& a, const StoredBackup& b) {
+  return a.sequence != b.sequence ? a.sequence < b.sequence : a.stamp < b.stamp;
+}
+
+// 0 or an errno value. Only regular files count: nothing else is ever read.
 int ScanFolder(const fs::path& folder, FolderScan& scan) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return errno;
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view fileName = entry->d_name;
-    if (std::string stamp = StampOf(fileName, kBackupExtension); !stamp.empty())
-      scan.backups.push_back(std::move(stamp));
-    else if (std::string name = StampOf(fileName, kNameExtension); !name.empty())
+    const bool temporary = IsTemporaryName(fileName);
+    std::string stamp = StampOf(fileName, kBackupExtension);
+    std::string name = StampOf(fileName, kNameExtension);
+    if (stamp.empty() && name.empty() && !temporary) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      errno = 0;
+      continue;
+    }
+    if (!stamp.empty())
+      scan.backups.push_back({std::move(stamp), 0});
+    else if (!name.empty())
       scan.names.push_back(std::move(name));
-    else if (fileName.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix)
+    else
       scan.temporaries.emplace_back(fileName);
+    errno = 0;
   }
   const int error = errno;
   ::closedir(dir);
-  std::sort(scan.backups.begin(), scan.backups.end());
+  for (StoredBackup& backup : scan.backups) {
+    std::string text;
+    if (ReadRegularFile(folder / (backup.stamp + std::string(kNameExtension)), text) == 0)
+      backup.sequence = ParseNameFile(text).sequence;
+  }
+  std::sort(scan.backups.begin(), scan.backups.end(), WrittenBefore);
   return error;
-}
-
-bool ReadWhole(const fs::path& file, std::string& bytes) { return ReadWholeFile(file, bytes).ok(); }
-
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-// A new file in folder holding bytes, under a name no listing takes for a
-// backup (it starts with a dot). 0 or an errno value; on failure nothing is left.
-int WriteTemporary(const fs::path& folder, std::string_view bytes, mode_t mode, fs::path& temp) {
-  const FileSizeSignalIgnored sizeLimitReported;
-  static int counter = 0;
-  int fd = -1;
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    temp = folder / (std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                     std::to_string(++counter));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    error = fd < 0 ? errno : 0;
-  }
-  if (error) return error;
-  error = WriteAll(fd, bytes);
-  if (::close(fd) != 0 && !error) error = errno;
-  if (error) ::unlink(temp.c_str());
-  return error;
-}
-
-// Gives temp the name target unless target exists (EEXIST then). Where the
-// file system cannot rename without replacing, a hard link does the same.
-int PlaceWithoutReplacing(const fs::path& temp, const fs::path& target) {
-#ifdef RENAME_NOREPLACE  // not in every C library (the web page's has no renameat2)
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-#endif
-  if (::link(temp.c_str(), target.c_str()) == 0) {
-    ::unlink(temp.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return EEXIST;
-  // Neither (a FAT disk): look, then rename; a race here is one in a million.
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0) return EEXIST;
-  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 // Creates folder and the missing folders above it, each private to the user.
@@ -174,6 +202,39 @@ int MakeFolders(const fs::path& folder) {
     if (const int error = MakeFolders(parent)) return error;
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   return 0;
+}
+
+// Whether the folder is there to be read. A folder that is simply not there
+// (no backup was ever written) is "absent"; one that cannot be reached (no
+// permission, a loop of links, a link to nothing on the way) gives the reason.
+enum class FolderReach { There, Absent, Unreachable };
+FolderReach ReachFolder(const fs::path& folder, std::string& why) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return FolderReach::There;
+    why = Reason(ENOTDIR);
+    return FolderReach::Unreachable;
+  }
+  const int error = errno;
+  if (error != ENOENT) {
+    why = Reason(error);
+    return FolderReach::Unreachable;
+  }
+  // Missing somewhere on the way: a link that leads nowhere is no absence.
+  fs::path walked;
+  for (const fs::path& part : folder) {
+    walked /= part;
+    struct stat link {};
+    if (::lstat(walked.c_str(), &link) != 0) return FolderReach::Absent;
+    if (S_ISLNK(link.st_mode) && ::stat(walked.c_str(), &st) != 0) {
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(walked, ec);
+      why = EscapeName(walked.string()) + " is a link to nothing (" + EscapeName(target.string()) +
+            ")";
+      return FolderReach::Unreachable;
+    }
+  }
+  return FolderReach::Absent;
 }
 
 int RowsIn(const std::string& k04) {
@@ -192,6 +253,31 @@ std::string Printable(std::string_view name) {
 }
 
 }  // namespace
+
+bool IsBackupStamp(std::string_view text) {
+  return text.size() == kStampLength && IsDigits(text.substr(0, 8)) && text[8] == '-' &&
+         IsDigits(text.substr(9, 6)) && text[15] == '-' && IsDigits(text.substr(16, 3));
+}
+
+std::string EscapeName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 32 || c == 127) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+BackupFolderError::BackupFolderError(const fs::path& folder, const std::string& why)
+    : std::runtime_error(EscapeName(folder.string()) + ": " + why) {}
 
 BackupFolderChoice BackupFolderFromEnvironment() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -247,7 +333,7 @@ void BackupStore::RememberFolder() {
 BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::string_view nameUtf8,
                                                  std::string& error) {
   const auto fail = [&](int e) {
-    error = folder_.string() + ": " + Reason(e);
+    error = EscapeName(folder_.string()) + ": " + Reason(e);
     knownFolder_ = false;
     return Outcome::Failed;
   };
@@ -261,11 +347,11 @@ BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::stri
   FolderScan scan;
   if (const int e = ScanFolder(folder_, scan)) return fail(e);
   if (!scan.backups.empty()) {
-    const std::string& stamp = scan.backups.back();
+    const std::string& stamp = scan.backups.back().stamp;
     std::string newest;
     if (stamp == newestStamp_) {
       newest = newestBytes_;
-    } else if (!ReadWhole(folder_ / (stamp + std::string(kBackupExtension)), newest)) {
+    } else if (ReadRegularFile(folder_ / (stamp + std::string(kBackupExtension)), newest) != 0) {
       // Written by another session and gone already, or unreadable: it
       // counts as different.
       newest.clear();
@@ -278,13 +364,12 @@ BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::stri
       return Outcome::Unchanged;
     }
   }
-  std::string stamp;
-  if (!WriteNew(k04, nameUtf8, scan, stamp, error)) {
+  StoredBackup written;
+  if (!WriteNew(k04, nameUtf8, scan, written, error)) {
     knownFolder_ = false;
     return Outcome::Failed;
   }
-  scan.backups.push_back(stamp);
-  RemoveBeyondKept(scan);
+  RemoveBeyondKept(scan, written);
   RememberFolder();
   return Outcome::Written;
 }
@@ -292,27 +377,43 @@ BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::stri
 std::string BackupStore::NextStamp(const FolderScan& scan) const {
   const std::string second = SecondOf(clock_());
   int next = 0;
-  for (const std::vector<std::string>* stamps : {&scan.backups, &scan.names})
-    for (const std::string& stamp : *stamps)
-      if (stamp.compare(0, second.size(), second) == 0) next = std::max(next, CountOf(stamp) + 1);
+  for (const StoredBackup& backup : scan.backups)
+    if (backup.stamp.compare(0, second.size(), second) == 0)
+      next = std::max(next, CountOf(backup.stamp) + 1);
+  for (const std::string& stamp : scan.names)
+    if (stamp.compare(0, second.size(), second) == 0) next = std::max(next, CountOf(stamp) + 1);
   return StampText(second, next);
 }
 
+// A clock set back (a shared machine, a reset, a time server's step) gives
+// stamps older than the newest backup's. The order stays right, as the
+// sequence keeps it; the user is told once, since the times shown go back.
+void BackupStore::NoteClockBehind(const FolderScan& scan, const std::string& stamp) {
+  if (!clockNote_.empty() || scan.backups.empty()) return;
+  const std::string& newest = scan.backups.back().stamp;
+  if (stamp.compare(0, 15, newest, 0, 15) >= 0) return;
+  clockNote_ = "k1804: the clock (" + LocalTimeOf(stamp) + ") is behind the newest backup (" +
+               LocalTimeOf(newest) +
+               "); k1804 backups lists the backups in the order they were written";
+}
+
 bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, const FolderScan& scan,
-                           std::string& stamp, std::string& error) {
-  fs::path nameTemp, k04Temp;
-  int e = WriteTemporary(folder_, std::string(nameUtf8) + "\n", 0600, nameTemp);
-  if (!e) {
-    e = WriteTemporary(folder_, k04, 0600, k04Temp);
-    if (e) ::unlink(nameTemp.c_str());
-  }
-  if (e) {
-    error = folder_.string() + ": " + Reason(e);
-    return false;
-  }
+                           StoredBackup& written, std::string& error) {
+  uint64_t sequence = 1;
+  for (const StoredBackup& backup : scan.backups)
+    sequence = std::max(sequence, backup.sequence + 1);
+  std::string stamp = NextStamp(scan);
+  NoteClockBehind(scan, stamp);
+  // Private to the user; not flushed to disk, to keep Enter quick (a crash of
+  // the whole system may leave an empty one, which is never listed).
+  const SafeWriteOptions options{.intoSpecialFile = false,
+                                 .replaceExisting = false,
+                                 .newFileMode = 0600,
+                                 .flushToDisk = false};
+  const std::string nameText = NameFileText(nameUtf8, sequence);
+  int e = 0;
   // The name goes first, so that a listed backup always has its name; taking
-  // a stamp by a rename that never replaces keeps two sessions apart.
-  stamp = NextStamp(scan);
+  // a stamp by a write that never replaces keeps two sessions apart.
   for (int attempt = 0; attempt <= kMaxCountInSecond; ++attempt) {
     if (CountOf(stamp) > kMaxCountInSecond) {
       e = EEXIST;
@@ -320,76 +421,87 @@ bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, cons
     }
     const fs::path nameFile = folder_ / (stamp + std::string(kNameExtension));
     const fs::path k04File = folder_ / (stamp + std::string(kBackupExtension));
-    e = PlaceWithoutReplacing(nameTemp, nameFile);
+    e = WriteFileSafely(nameFile, nameText, options);
     if (!e) {
-      e = PlaceWithoutReplacing(k04Temp, k04File);
+      e = WriteFileSafely(k04File, k04, options);
       if (!e) {
         newestStamp_ = stamp;
         newestBytes_ = std::string(k04);
+        written = {stamp, sequence};
         return true;
       }
-      // The name is placed again with the next stamp.
-      ::rename(nameFile.c_str(), nameTemp.c_str());
+      ::unlink(nameFile.c_str());  // placed again with the next stamp
     }
     if (e != EEXIST) break;
     stamp = StampText(stamp.substr(0, 15), CountOf(stamp) + 1);
   }
-  ::unlink(nameTemp.c_str());
-  ::unlink(k04Temp.c_str());
-  error = folder_.string() + ": " + (e == EEXIST ? "too many backups in one second" : Reason(e));
+  error = EscapeName(folder_.string()) + ": " +
+          (e == EEXIST ? "too many backups in one second" : Reason(e));
   return false;
 }
 
-void BackupStore::RemoveBeyondKept(FolderScan& scan) {
-  std::sort(scan.backups.begin(), scan.backups.end());
-  const size_t beyond = scan.backups.size() > kBackupsKept ? scan.backups.size() - kBackupsKept : 0;
+void BackupStore::RemoveBeyondKept(FolderScan& scan, const StoredBackup& written) {
+  // The one just written comes last: no other has a greater sequence, and
+  // it is never among those removed.
+  std::vector<StoredBackup>& backups = scan.backups;
+  backups.erase(std::remove_if(backups.begin(), backups.end(),
+                               [&](const StoredBackup& b) { return b.stamp == written.stamp; }),
+                backups.end());
+  backups.push_back(written);
+  std::stable_sort(backups.begin(), backups.end() - 1, WrittenBefore);
+  const size_t beyond = backups.size() > kBackupsKept ? backups.size() - kBackupsKept : 0;
   for (size_t i = 0; i < beyond; ++i) {
-    ::unlink((folder_ / (scan.backups[i] + std::string(kBackupExtension))).c_str());
-    ::unlink((folder_ / (scan.backups[i] + std::string(kNameExtension))).c_str());
+    ::unlink((folder_ / (backups[i].stamp + std::string(kBackupExtension))).c_str());
+    ::unlink((folder_ / (backups[i].stamp + std::string(kNameExtension))).c_str());
   }
-  // Names whose backup is gone, older than every backup kept, and temporary
-  // files of sessions that were killed while writing.
-  const std::string& oldestKept = scan.backups[beyond];
-  for (const std::string& name : scan.names)
-    if (name < oldestKept) ::unlink((folder_ / (name + std::string(kNameExtension))).c_str());
+  // Names whose backup is gone (left long enough that no session is placing
+  // its backup beside it) and temporary files of sessions that were killed
+  // while writing.
+  std::vector<std::string> kept;
+  for (size_t i = beyond; i < backups.size(); ++i) kept.push_back(backups[i].stamp);
+  std::sort(kept.begin(), kept.end());
   const std::time_t staleBefore =
       std::time(nullptr) -
       std::chrono::duration_cast<std::chrono::seconds>(kStaleTemporary).count();
-  for (const std::string& temporary : scan.temporaries) {
-    const fs::path file = folder_ / temporary;
+  const auto removeIfStale = [&](const fs::path& file) {
     struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0 && st.st_mtime < staleBefore) ::unlink(file.c_str());
-  }
+    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < staleBefore)
+      ::unlink(file.c_str());
+  };
+  for (const std::string& name : scan.names)
+    if (!std::binary_search(kept.begin(), kept.end(), name))
+      removeIfStale(folder_ / (name + std::string(kNameExtension)));
+  for (const std::string& temporary : scan.temporaries) removeIfStale(folder_ / temporary);
 }
 
 std::vector<BackupInfo> BackupStore::List() const {
   std::vector<BackupInfo> list;
   if (!on_ || folder_.empty()) return list;
-  std::error_code ec;
-  if (!fs::exists(folder_, ec)) return list;
+  std::string why;
+  switch (ReachFolder(folder_, why)) {
+    case FolderReach::Absent: return list;  // no backup was ever written
+    case FolderReach::Unreachable: throw BackupFolderError(folder_, why);
+    case FolderReach::There: break;
+  }
   FolderScan scan;
-  if (const int e = ScanFolder(folder_, scan))
-    throw fs::filesystem_error("cannot list the backups", folder_,
-                               std::error_code(e, std::generic_category()));
-  std::vector<std::string> stamps = std::move(scan.backups);
-  std::reverse(stamps.begin(), stamps.end());
-  for (const std::string& stamp : stamps) {
+  if (const int e = ScanFolder(folder_, scan)) throw BackupFolderError(folder_, Reason(e));
+  std::vector<StoredBackup> stored = std::move(scan.backups);
+  std::reverse(stored.begin(), stored.end());
+  for (const StoredBackup& backup : stored) {
     BackupInfo info;
-    info.stamp = stamp;
-    info.file = folder_ / (stamp + std::string(kBackupExtension));
-    info.localTime = LocalTimeOf(stamp);
+    info.stamp = backup.stamp;
+    info.file = folder_ / (backup.stamp + std::string(kBackupExtension));
+    info.localTime = LocalTimeOf(backup.stamp);
     std::string bytes;
     // Removed by another session since the folder was read; or empty, as a
     // crash of the whole system can leave a file whose data never reached
     // the disk (backups are not synced, to keep Enter quick; no backup is
     // ever empty).
-    if (!ReadWhole(info.file, bytes) || bytes.empty()) continue;
+    if (ReadRegularFile(info.file, bytes) != 0 || bytes.empty()) continue;
     info.rows = RowsIn(bytes);
-    std::string name;
-    if (ReadWhole(folder_ / (stamp + std::string(kNameExtension)), name)) {
-      name = name.substr(0, name.find('\n'));
-      info.name = Printable(name);
-    }
+    std::string text;
+    if (ReadRegularFile(folder_ / (backup.stamp + std::string(kNameExtension)), text) == 0)
+      info.name = Printable(ParseNameFile(text).name);
     if (info.name.empty()) info.name = "?";
     list.push_back(std::move(info));
   }
@@ -406,34 +518,19 @@ std::string BackupStore::FailureNote() const {
 bool WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite,
                    std::string& error) {
   std::string bytes;
-  if (const WholeFileResult read = ReadWholeFile(backup.file, bytes); !read.ok()) {
-    error = backup.file.string() + ": " + Reason(read.error);
+  if (const int e = ReadRegularFile(backup.file, bytes)) {
+    error = EscapeName(backup.file.string()) + ": " + Reason(e);
     return false;
   }
-  struct stat st {};
-  if (!overwrite && ::lstat(out.c_str(), &st) == 0) {
-    error = out.string() + " exists (--force replaces it)";
-    return false;
-  }
-  if (overwrite && ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    error = out.string() + ": not a regular file";
-    return false;
-  }
-  fs::path folder = out.parent_path();
-  if (folder.empty()) folder = ".";
-  fs::path temp;
-  int e = WriteTemporary(folder, bytes, 0666, temp);
-  if (!e) {
-    e = overwrite ? (::rename(temp.c_str(), out.c_str()) == 0 ? 0 : errno)
-                  : PlaceWithoutReplacing(temp, out);
-    if (e) ::unlink(temp.c_str());
-  }
+  // OUT is the user's own: with --force, a device or a pipe there is written into.
+  const int e = WriteFileSafely(out, bytes,
+                                {.intoSpecialFile = overwrite, .replaceExisting = overwrite});
   if (e == EEXIST) {
-    error = out.string() + " exists (--force replaces it)";
+    error = EscapeName(out.string()) + " exists (--force replaces it)";
     return false;
   }
   if (e) {
-    error = out.string() + ": " + Reason(e);
+    error = EscapeName(out.string()) + ": " + Reason(e);
     return false;
   }
   return true;

@@ -3,13 +3,18 @@
 // the user's state directory, named by the time it was written
 // (YYYYMMDD-HHMMSS-NNN.k04, UTC, NNN counting within the second), the newest
 // 200 kept. Beside each one, YYYYMMDD-HHMMSS-NNN.name holds the name of the
-// file the program showed (UTF-8, one line), so that the backup itself stays
-// byte for byte what a save of that memory writes.
+// file the program showed (UTF-8, its first line) and the backup's sequence
+// number ("sequence N", its second line), so that the backup itself stays
+// byte for byte what a save of that memory writes. The sequence, one more
+// than the greatest in the folder, orders the backups: a clock set back
+// never makes a new backup look old. Backups of a folder written before
+// sequences were kept count as sequence 0, ordered by their stamps.
 #include <sys/stat.h>
 
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,7 @@
 namespace k1804 {
 
 struct FolderScan;
+struct StoredBackup;
 
 constexpr int kBackupsKept = 200;
 
@@ -57,19 +63,24 @@ class BackupStore {
   // FailureNote and changes nothing else.
   Outcome Write(std::string_view k04, std::string_view nameUtf8);
 
-  // Newest first; only complete backups (never one being written). Throws
-  // std::filesystem::filesystem_error when the folder exists but cannot be read.
+  // Newest (last written) first; only complete backups (never one being
+  // written), only regular files. Empty when the folder is not there (no
+  // backup was ever written); throws BackupFolderError when it cannot be
+  // reached or read (no permission, a loop of links, a link to nothing).
   std::vector<BackupInfo> List() const;
 
   // Empty, or one line (without the newline) telling why backups failed.
   std::string FailureNote() const;
+  // Empty, or one line telling that the clock was behind the newest backup.
+  const std::string& ClockNote() const { return clockNote_; }
 
  private:
   Outcome WriteIfChanged(std::string_view k04, std::string_view nameUtf8, std::string& error);
   bool WriteNew(std::string_view k04, std::string_view nameUtf8, const FolderScan& scan,
-                std::string& stamp, std::string& error);
-  void RemoveBeyondKept(FolderScan& scan);
+                StoredBackup& written, std::string& error);
+  void RemoveBeyondKept(FolderScan& scan, const StoredBackup& written);
   std::string NextStamp(const FolderScan& scan) const;
+  void NoteClockBehind(const FolderScan& scan, const std::string& stamp);
   bool FolderUnchanged(const struct stat& now) const;
   void RememberFolder();
 
@@ -86,11 +97,25 @@ class BackupStore {
   timespec knownMtime_{};
   int failures_ = 0;
   std::string firstFailure_;
+  std::string clockNote_;
 };
 
-// Copies a backup's k04 file to out, through a temporary file in out's folder
-// and a rename; an existing out is replaced only with overwrite. false and a
-// message on failure (nothing is left behind).
+// The folder of backups cannot be reached or read; what() is "FOLDER: reason".
+class BackupFolderError : public std::runtime_error {
+ public:
+  BackupFolderError(const std::filesystem::path& folder, const std::string& why);
+};
+
+// "YYYYMMDD-HHMMSS-NNN".
+bool IsBackupStamp(std::string_view text);
+
+// A name for a message: control characters as \xHH and the backslash doubled,
+// so that no name steers the terminal.
+std::string EscapeName(std::string_view name);
+
+// Copies a backup's k04 file to out through the safe writer; an existing out
+// is replaced only with overwrite. false and a message on failure (nothing
+// is left behind, and whatever was at out stays).
 bool WriteBackupTo(const BackupInfo& backup, const std::filesystem::path& out, bool overwrite,
                    std::string& error);
 

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 
+#include "cli/batch_input.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/standard_output.h"
@@ -19,9 +20,8 @@ bool ListBackups(const char* command, std::vector<BackupInfo>& list) {
   }
   try {
     list = BackupStore(choice.folder).List();
-  } catch (const std::filesystem::filesystem_error& e) {
-    std::cerr << "k1804 " << command << ": " << choice.folder.string() << ": " << e.code().message()
-              << "\n";
+  } catch (const BackupFolderError& e) {
+    std::cerr << "k1804 " << command << ": " << e.what() << "\n";
     return false;
   }
   return true;
@@ -48,38 +48,70 @@ long BackupNumber(const std::string& text) {
   return std::stol(text);
 }
 
+// The stamp of "YYYYMMDD-HHMMSS-NNN" or of its file name; empty otherwise.
+std::string BackupStampArgument(const std::string& text) {
+  const std::string stamp = text.size() > 4 && text.substr(text.size() - 4) == ".k04"
+                                ? text.substr(0, text.size() - 4)
+                                : text;
+  return IsBackupStamp(stamp) ? stamp : std::string();
+}
+
+// The backup the argument names, as an index into list; -1 after the reason.
+long FindBackup(const std::vector<BackupInfo>& list, long number, const std::string& stamp) {
+  if (!stamp.empty()) {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].stamp == stamp) return static_cast<long>(i);
+    std::cerr << "k1804 restore: there is no backup " << stamp << "\n";
+    return -1;
+  }
+  if (number <= static_cast<long>(list.size())) return number - 1;
+  std::cerr << "k1804 restore: there is no backup " << number << " (";
+  if (list.empty())
+    std::cerr << "there are no backups";
+  else
+    std::cerr << "k1804 backups lists 1 to " << list.size();
+  std::cerr << ")\n";
+  return -1;
+}
+
 }  // namespace
 
 int RunRestoreCommand(const RestoreOptions& options) {
   const long number = BackupNumber(options.number);
-  if (number < 1) {
-    std::cerr
-        << "k1804 restore: N must be a backup's number as k1804 backups shows it (1, 2, ...), not \""
-        << options.number << "\"\n";
+  const std::string stamp = BackupStampArgument(options.number);
+  if (number < 1 && stamp.empty()) {
+    std::cerr << "k1804 restore: N must be a backup's number as k1804 backups shows it (1, 2, "
+                 "...) or its stamp (YYYYMMDD-HHMMSS-NNN), not \""
+              << EscapeFileName(options.number) << "\"\n";
     return exit_code::kError;
   }
   std::vector<BackupInfo> list;
   if (!ListBackups("restore", list)) return exit_code::kFailed;
-  if (number > static_cast<long>(list.size())) {
-    std::cerr << "k1804 restore: there is no backup " << number << " (";
-    if (list.empty())
-      std::cerr << "there are no backups";
-    else
-      std::cerr << "k1804 backups lists 1 to " << list.size();
-    std::cerr << ")\n";
-    return exit_code::kFailed;
-  }
+  const long index = FindBackup(list, number, stamp);
+  if (index < 0) return exit_code::kFailed;
+  const BackupInfo& backup = list[static_cast<size_t>(index)];
   std::string error;
-  if (!WriteBackupTo(list[number - 1], options.out, options.force, error)) {
+  if (!WriteBackupTo(backup, options.out, options.force, error)) {
     std::cerr << "k1804 restore: " << error << "\n";
     return exit_code::kFailed;
   }
-  return exit_code::kOk;
+  // Which one was written: the numbers move on as backups are written, the
+  // stamp names it for good.
+  const std::string wrote = "k1804 restore: wrote " +
+                            BackupListingLine(static_cast<int>(index) + 1, backup) + "  (" +
+                            backup.stamp + ") to " + EscapeFileName(options.out) + "\n";
+  // Written into standard output, the backup is the data there: the note goes aside.
+  if (options.out == "-") {
+    std::cerr << wrote;
+    return exit_code::kOk;
+  }
+  return WriteStandardOutput("restore", wrote) ? exit_code::kOk : exit_code::kError;
 }
 
 void ReportBackupFailure(const BackupStore& backups) {
   const std::string note = backups.FailureNote();
   if (!note.empty()) std::cerr << note << "\n";
+  if (!backups.ClockNote().empty()) std::cerr << backups.ClockNote() << "\n";
 }
 
 }  // namespace k1804

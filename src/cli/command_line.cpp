@@ -336,6 +336,8 @@ void RegisterScriptCommand(CLI::App& app, int& exitCode) {
       "--screen", options->screenPath,
       "Write the screen dump (UTF-8 text) here (default without --png: standard output)");
   cmd->add_option("--png", options->pngPath, "Write the screen as a PNG image here");
+  cmd->add_flag("--backups", options->backups,
+                "Write the automatic backups of the memory, as an interactive session does");
   cmd->callback([options, &exitCode] { exitCode = RunScriptCommand(*options); });
 }
 
@@ -345,8 +347,11 @@ void RegisterBackupCommands(CLI::App& app, int& exitCode) {
 
   auto options = std::make_shared<RestoreOptions>();
   CLI::App* restore = app.add_subcommand(
-      "restore", "Write backup N (as numbered by k1804 backups) to a k04 file");
-  restore->add_option("N", options->number, "The backup's number in k1804 backups (1 = newest)")
+      "restore", "Write backup N (as numbered by k1804 backups, or its stamp) to a k04 file");
+  restore
+      ->add_option("N", options->number,
+                   "The backup's number in k1804 backups (1 = newest), or its stamp "
+                   "YYYYMMDD-HHMMSS-NNN")
       ->required();
   restore->add_option("OUT", options->out, "The k04 file to write")->required();
   restore->add_flag("--force", options->force, "Replace OUT if it exists");

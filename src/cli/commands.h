@@ -39,6 +39,7 @@ struct ScriptOptions {
   std::string keysFile;
   std::string screenPath;
   std::string pngPath;
+  bool backups = false;  // write the automatic backups as a session does
 };
 int RunScriptCommand(const ScriptOptions& options);
 

@@ -105,13 +105,15 @@ constexpr HelpTranslation kRussianHelp[] = {
      "Записать снимок экрана (текст UTF-8) в этот файл (без --png по умолчанию — в стандартный "
      "вывод)"},
     {"Write the screen as a PNG image here", "Записать экран в этот файл как изображение PNG"},
+    {"Write the automatic backups of the memory, as an interactive session does",
+     "Записывать автоматические резервные копии памяти, как при работе с программой"},
     // k1804 backups, k1804 restore
     {"List the automatic backups of the memory, newest first",
      "Показать автоматические резервные копии памяти микропрограмм, начиная с самой новой"},
-    {"Write backup N (as numbered by k1804 backups) to a k04 file",
-     "Записать резервную копию N (номер из списка k1804 backups) в файл k04"},
-    {"The backup's number in k1804 backups (1 = newest)",
-     "Номер копии в списке k1804 backups (1 — самая новая)"},
+    {"Write backup N (as numbered by k1804 backups, or its stamp) to a k04 file",
+     "Записать резервную копию N (номер из списка k1804 backups или её отметку) в файл k04"},
+    {"The backup's number in k1804 backups (1 = newest), or its stamp YYYYMMDD-HHMMSS-NNN",
+     "Номер копии в списке k1804 backups (1 — самая новая) или её отметка YYYYMMDD-HHMMSS-NNN"},
     {"The k04 file to write", "Файл k04, в который записать копию"},
     {"Replace OUT if it exists", "Заменить OUT, если такой файл уже есть"},
     // group titles

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/batch_input.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/whole_files.h"
@@ -17,7 +18,11 @@ constexpr int kListingOk = exit_code::kOk;
 constexpr int kListingRefused = exit_code::kFailed;  // the listing has errors
 constexpr int kListingIoError = exit_code::kError;   // a file could not be read or written
 
-std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+// Names and listing tokens come from the user's files: escaped, so that none
+// of them steers the terminal the message is shown on.
+std::string DisplayName(const std::string& path) {
+  return path == "-" ? "<stdin>" : EscapeFileName(path);
+}
 
 }  // namespace
 
@@ -64,13 +69,15 @@ int RunAsm(const ListingOptions& options) {
   const std::string output = options.output.empty() ? DefaultAsmOutput(options.input)
                                                     : options.output;
   if (output != "-" && options.input != "-" && SameFile(output, options.input)) {
-    std::cerr << "k1804 asm: the output would replace the listing " << options.input
+    std::cerr << "k1804 asm: the output would replace the listing " << DisplayName(options.input)
               << "; name another with -o\n";
     return kListingRefused;
   }
   const AssembledListing assembled = AssembleListing(text);
   for (const ListingError& e : assembled.errors)
-    std::cerr << FormatListingError(DisplayName(options.input), e) << "\n";
+    std::cerr << FormatListingError(DisplayName(options.input),
+                                    {e.line, e.column, EscapeFileName(e.message)})
+              << "\n";
   if (!assembled.errors.empty()) return kListingRefused;
   if (assembled.addressCount == 0)
     std::cerr << "k1804 asm: " << DisplayName(options.input)

@@ -58,7 +58,10 @@ int RunScriptCommand(const ScriptOptions& options) {
   }
   ScriptSession session;
   try {
-    session = RunScript(std::move(reader), BackupStore::FromEnvironment());
+    // A script writes backups only when asked: scripted sessions would
+    // otherwise rotate the user's own backups out.
+    session = RunScript(std::move(reader),
+                        options.backups ? BackupStore::FromEnvironment() : BackupStore());
   } catch (const std::invalid_argument& e) {  // met on the way in a stream read once
     std::cerr << "k1804 script: " << e.what() << "\n";
     return exit_code::kError;

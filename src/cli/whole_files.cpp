@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "cli/batch_input.h"
 #include "platform/dos_files.h"
 #include "platform/whole_file.h"
 
@@ -20,23 +21,18 @@ bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& er
   }
   const WholeFileResult read = ReadWholeFile(path, bytes);
   if (!read.ok())
-    error = (read.opened ? "cannot read " : "cannot open ") + path + ": " +
+    error = (read.opened ? "cannot read " : "cannot open ") + EscapeFileName(path) + ": " +
             std::strerror(read.error);
   return read.ok();
 }
 
-// A file is replaced as the interactive save replaces it: the old contents
-// stay whole if the new ones cannot be written.
+// A file is written by the safe writer, as the interactive save writes it:
+// the old contents stay whole if the new ones cannot be written.
 bool WriteWholeOutput(const std::string& path, const std::string& bytes, std::string& error) {
   if (path == "-") return WriteStandardOutput(std::cout, bytes, error);
-  struct stat st {};
-  const bool stream = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
-                      !S_ISDIR(st.st_mode);
-  FileSystem fs;
-  const int failure = stream ? WriteIntoExistingFile(path, bytes).error
-                             : ReplaceFileSafely(fs, path, bytes);
-  if (failure) {
-    error = "cannot write " + path + ": " + std::strerror(failure);
+  // Named on the command line: a device or a pipe there is written into.
+  if (const int failure = WriteFileSafely(path, bytes, {.intoSpecialFile = true})) {
+    error = "cannot write " + EscapeFileName(path) + ": " + std::strerror(failure);
     return false;
   }
   return true;

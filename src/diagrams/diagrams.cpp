@@ -63,7 +63,8 @@ void RedrawMainScreenFields(Program& p) {
   WhiteOnBackground(p);
   ShowStatusPanels(p);
   WriteAtCursor(p, layout::kRunMode.column, layout::kRunMode.row, Cp866("   пошаговый   "));
-  ShowRunStatus(p);
+  // Looking at the diagrams never ends a run: the text only.
+  WriteRunStatus(p);
   if (MarkerBelongsOnScreen(p.run)) DrawMarker(p);
 }
 

@@ -137,6 +137,25 @@ int FileSystem::Rename(const std::filesystem::path& from, const std::filesystem:
   return ::rename(from.c_str(), to.c_str()) < 0 ? errno : 0;
 }
 
+int FileSystem::RenameWithoutReplacing(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE  // not in every C library (the web page's has no renameat2)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+  // Where the file system cannot rename without replacing, a hard link does
+  // the same.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    Unlink(from);
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  // Neither (a FAT disk): look, then rename; a race here is one in a million.
+  DiskStat st;
+  if (LinkStat(to, st) == 0) return EEXIST;
+  return Rename(from, to);
+}
+
 int FileSystem::Unlink(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) < 0 ? errno : 0;
 }
@@ -249,10 +268,82 @@ int FindTarget(FileSystem& fs, const std::filesystem::path& path, std::filesyste
   return 0;
 }
 
+unsigned gTemporaryCounter = 0;
+
+// A new file beside target holding bytes, flushed; nothing is left on failure.
+int WriteTemporaryBeside(FileSystem& fs, const std::filesystem::path& target,
+                         std::string_view bytes, unsigned mode, bool flush,
+                         std::filesystem::path& temp) {
+  const std::filesystem::path dir = ParentOf(target);
+  int fd = -1;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    temp = dir / TemporaryName(BaseOf(target), ++gTemporaryCounter);
+    error = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+  }
+  if (error) return error;
+  error = WriteAll(fs, fd, bytes);
+  if (!error && flush) error = fs.Sync(fd);
+  const int closeError = fs.Close(fd);
+  if (!error) error = closeError;
+  if (error) fs.Unlink(temp);
+  return error;
+}
+
+// A file that must not be there yet: written beside, then given its name
+// only if nothing took it meanwhile.
+int CreateWithoutReplacing(FileSystem& fs, const std::filesystem::path& path,
+                           std::string_view bytes, const SafeWriteOptions& options) {
+  DiskStat st;
+  if (fs.LinkStat(path, st) == 0) return EEXIST;
+  if (!path.has_filename()) return EISDIR;
+  std::filesystem::path temp;
+  if (const int error = WriteTemporaryBeside(fs, path, bytes, options.newFileMode,
+                                             options.flushToDisk, temp))
+    return error;
+  if (const int error = fs.RenameWithoutReplacing(temp, path)) {
+    fs.Unlink(temp);
+    return error;
+  }
+  if (options.flushToDisk) SyncDirectory(fs, ParentOf(path));
+  return 0;
+}
+
+bool IsOpenError(int error) {
+  for (int e : {ENOENT, ENOTDIR, EACCES, EPERM, EISDIR, ELOOP, EROFS, EEXIST, ENAMETOOLONG, EINVAL})
+    if (error == e) return true;
+  return false;
+}
+
 }  // namespace
 
+int WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
+                    const SafeWriteOptions& options) {
+  if (path.empty()) return ENOENT;
+  const FileSizeSignalIgnored sizeLimitReported;
+  DiskStat st;
+  if (fs.Stat(path, st) == 0 && st.type == DiskStat::Type::Other) {
+    if (!options.intoSpecialFile) return EINVAL;
+    if (!options.replaceExisting) return EEXIST;
+    return WriteIntoExistingFile(path, bytes).error;
+  }
+  if (!options.replaceExisting) return CreateWithoutReplacing(fs, path, bytes, options);
+  return ReplaceFileSafely(fs, path, bytes);
+}
+
+int WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
+                    const SafeWriteOptions& options) {
+  FileSystem fs;
+  return WriteFileSafely(fs, path, bytes, options);
+}
+
+WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+  const int error = WriteFileSafely(path, bytes);
+  return {error, error != 0 && !IsOpenError(error)};
+}
+
 int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes) {
-  static unsigned counter = 0;
+  unsigned& counter = gTemporaryCounter;
   if (path.empty()) return ENOENT;
   const FileSizeSignalIgnored sizeLimitReported;
   std::filesystem::path target;

@@ -50,6 +50,9 @@ class FileSystem {
   virtual int Truncate(int fd, uint64_t size);
   virtual int RealPath(const std::filesystem::path& path, std::filesystem::path& resolved);
   virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Gives from the name to unless to exists (EEXIST then, both left as they are).
+  virtual int RenameWithoutReplacing(const std::filesystem::path& from,
+                                     const std::filesystem::path& to);
   virtual int Unlink(const std::filesystem::path& path);
   // Names in the directory, without "." and "..".
   virtual int ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names);
@@ -66,5 +69,33 @@ class FileSystem {
 // changes. A symbolic link is written through. Returns 0 or an errno value;
 // a file-size limit gives EFBIG instead of ending the process.
 int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes);
+
+// How WriteFileSafely treats what is at the path already.
+struct SafeWriteOptions {
+  // A device or a pipe there is written into as it is (the user named it as
+  // the output: -o /dev/stdout, a process substitution); otherwise it is
+  // refused with EINVAL and left alone.
+  bool intoSpecialFile = false;
+  // An existing file is replaced; otherwise it stays and the write fails
+  // with EEXIST (a new backup's name, restore without --force).
+  bool replaceExisting = true;
+  // The rights of a file made afresh, before the umask (a new file only).
+  unsigned newFileMode = 0666;
+  // The new file flushed to disk before it takes the name (a new file only;
+  // a replaced one always is, as its old contents are at stake).
+  bool flushToDisk = true;
+};
+
+// The one way the program writes a file: pictures, listings, dumps, k04
+// files and backups. The bytes go into a new file beside the target, which
+// is renamed into place once they are all on disk, so that a failure (a full
+// disk, a size limit, no rights) leaves whatever was there as it was and no
+// new file behind. A replaced file is replaced as ReplaceFileSafely does.
+// Returns 0 or an errno value.
+int WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
+                    const SafeWriteOptions& options = {});
+// The same on the real file system.
+int WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
+                    const SafeWriteOptions& options = {});
 
 }  // namespace k1804

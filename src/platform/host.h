@@ -2,6 +2,8 @@
 // Where the screen meets a person (or a test): a terminal, a window, a script.
 #include <chrono>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "platform/key_queue.h"
 #include "platform/side_panel.h"
@@ -68,6 +70,13 @@ class Host {
   // The panel beside the screen, for hosts that can show it; the pointer stays
   // valid for the whole session.
   virtual void AttachSidePanel(const SidePanel* panel) { (void)panel; }
+  // The key to press instead of one of the study aids' keys ("Ctrl-F7",
+  // "Ctrl-F8", "Shift-F6") where this host's keyboard cannot send it (a
+  // terminal that sends Ctrl-F7 as F7); empty where the key itself works.
+  virtual std::string StudyKeyInstead(std::string_view key) const {
+    (void)key;
+    return {};
+  }
 };
 
 }  // namespace k1804

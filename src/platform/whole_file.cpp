@@ -28,27 +28,29 @@ WholeFileResult ReadWholeFile(const std::filesystem::path& path, std::string& by
 
 namespace {
 
-WholeFileResult OpenAndWrite(const std::filesystem::path& path, int flags, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return {errno, false};
-  int failure = 0;
-  while (!bytes.empty() && !failure) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno != EINTR) failure = errno;
-    if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::close(fd) < 0 && !failure && errno != EINTR) failure = errno;
-  return {failure, true};
-}
+ssize_t SystemWrite(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 
 }  // namespace
 
-WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  return OpenAndWrite(path, O_WRONLY | O_CREAT | O_TRUNC, bytes);
+int WriteAllBytes(int fd, std::string_view bytes, WriteCall write) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
 }
 
 WholeFileResult WriteIntoExistingFile(const std::filesystem::path& path, std::string_view bytes) {
-  return OpenAndWrite(path, O_WRONLY, bytes);
+  const FileSizeSignalIgnored sizeLimitReported;
+  // Blocking: a pipe's reader may not have opened its end yet.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return {errno, false};
+  int failure = WriteAllBytes(fd, bytes, SystemWrite);
+  if (::close(fd) < 0 && !failure && errno != EINTR) failure = errno;
+  return {failure, true};
 }
 
 }  // namespace k1804

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/c_file.h"
+#include "platform/file_system.h"
 #include "platform/framebuffer.h"
 
 namespace k1804 {
@@ -30,25 +30,31 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
       error = path + ": pixel color outside 0-15";
       return false;
     }
-  CFile file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 16;
-  const bool written = png_image_write_to_stdio(&image, file.get(), 0, pixels.data(), width,
-                                                colorMap.data()) != 0;
+  // Encoded in memory first, so that the file is written in one piece by the
+  // safe writer and a failure of either leaves what is at path alone.
+  png_alloc_size_t size = 0;
+  bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), width,
+                                           colorMap.data()) != 0;
+  std::string bytes(encoded ? size : 0, '\0');
+  if (encoded)
+    encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), width,
+                                        colorMap.data()) != 0;
   const std::string pngMessage = image.message;
   png_image_free(&image);
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
-    error = path + ": " + (written ? std::string(std::strerror(errno)) : pngMessage);
-    std::remove(path.c_str());
+  if (!encoded) {
+    error = path + ": " + pngMessage;
+    return false;
+  }
+  bytes.resize(size);
+  // The user named the file: a device or a pipe there is written into.
+  if (const int failure = WriteFileSafely(path, bytes, {.intoSpecialFile = true})) {
+    error = path + ": " + std::strerror(failure);
     return false;
   }
   return true;

@@ -29,13 +29,13 @@ void CycleHistory::DropOldest() {
 
 // The oldest checkpoint is not needed while the next one already lies
 // kCapacity cycles or more before the new one.
-void CycleHistory::DropWhatReachesTooFarBack(uint32_t newestCycle) {
+void CycleHistory::DropWhatReachesTooFarBack(uint64_t newestCycle) {
   while (count_ >= 2 && At(1).cyclesInRun + kCapacity <= newestCycle) DropOldest();
 }
 
 void CycleHistory::Append(const Checkpoint& checkpoint) {
   if (count_ == ring_.size()) {
-    if (ring_.size() < kCapacity) {
+    if (ring_.size() < kRingSize) {
       Grow();
     } else {
       DropOldest();
@@ -45,9 +45,9 @@ void CycleHistory::Append(const Checkpoint& checkpoint) {
   ++count_;
 }
 
-// Twice the room (never beyond kCapacity), the checkpoints moved to its start.
+// Twice the room (never beyond kRingSize), the checkpoints moved to its start.
 void CycleHistory::Grow() {
-  const size_t size = std::min(kCapacity, std::max<size_t>(64, ring_.size() * 2));
+  const size_t size = std::min(kRingSize, std::max<size_t>(64, ring_.size() * 2));
   std::vector<Checkpoint> larger;
   larger.reserve(size);
   for (size_t i = 0; i < count_; ++i) larger.push_back(At(i));
@@ -58,7 +58,7 @@ void CycleHistory::Grow() {
 
 bool CycleHistory::TakeBack(Simulation& s) {
   if (s.run.CyclesInRun == 0 || count_ == 0) return false;
-  const uint32_t target = s.run.CyclesInRun - 1;
+  const uint64_t target = s.run.CyclesInRun - 1;
   if (Oldest().cyclesInRun > target) return false;
   while (Newest().cyclesInRun > target) DiscardLast();
   const Checkpoint& from = Newest();
@@ -72,11 +72,15 @@ bool CycleHistory::TakeBack(Simulation& s) {
     const MicroWord editRow = s.store.EditRow;
     const CycleRun again = RunCycles(s.machine, s.pathMarks, s.store, target - from.cyclesInRun);
     s.store.EditRow = editRow;
-    s.run.CyclesInRun += static_cast<uint32_t>(again.cycles);
+    s.run.CyclesInRun += static_cast<uint64_t>(again.cycles);
     s.run.LastExecutedAddress = static_cast<int8_t>(again.lastAddress);
   }
   // The switches are not the run's: JV goes where they stand now.
   s.machine.ExternalAddress = ExternalAddressOf(s.run.ExternalAddressBits);
+  // The run's status goes back with the state: stopped before that cycle,
+  // where the marker now is, as after a step. The StopAddress a checkpoint
+  // holds is that of an earlier stop, which could lie past the end.
+  s.machine.StopAddress = s.machine.MicroCounter;
   return true;
 }
 

@@ -5,8 +5,9 @@
 // newest checkpoint before the cycle and makes the cycles in between again,
 // with the same cycle code. A run is decided by its state and the memory
 // alone, so the result is the state as it was. The checkpoints kept reach
-// kCapacity cycles back and no further: never two at the same cycle, at most
-// kCapacity of them (a run step by step), and no more than that reach needs
+// kCapacity cycles back, whatever stopped the run, and at most one further:
+// never two at the same cycle, at most kRingSize of them (a run step by
+// step), and no more than that reach needs
 // (an automatic run, one checkpoint per batch: a few dozen). The ring grows
 // with what it holds. Only the interactive run records; `k1804 run` keeps none.
 #include <cstddef>
@@ -19,7 +20,12 @@ namespace k1804 {
 
 class CycleHistory {
  public:
+  // The cycles that can always be taken back.
   static constexpr size_t kCapacity = 10000;
+  // The checkpoints a run step by step holds: one more than the reach, as
+  // the checkpoint of a cycle that Esc interrupted comes and goes again
+  // without pushing out the one that the reach needs.
+  static constexpr size_t kRingSize = kCapacity + 1;
 
   // What a cycle changes: the whole machine, the path marks and the run's own
   // account. The memory, the switches, the mode and the breakpoints are not a
@@ -27,7 +33,7 @@ class CycleHistory {
   struct Checkpoint {
     MachineState machine;
     PathMarks pathMarks;
-    uint32_t cyclesInRun;
+    uint64_t cyclesInRun;
     int8_t lastExecutedAddress;
     bool runStarted;
   };
@@ -52,7 +58,7 @@ class CycleHistory {
   Checkpoint& Newest() { return At(count_ - 1); }
   Checkpoint& Oldest() { return At(0); }
   void DropOldest();
-  void DropWhatReachesTooFarBack(uint32_t newestCycle);
+  void DropWhatReachesTooFarBack(uint64_t newestCycle);
   void Append(const Checkpoint& checkpoint);
   void Grow();
 

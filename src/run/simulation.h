@@ -23,7 +23,7 @@ struct RunControl {
   // Study aids: rows an automatic run stops before (Ctrl-F8), and what the
   // study panel tells of the current run.
   std::array<bool, kAddresses> Breakpoints{};
-  uint32_t CyclesInRun = 0;
+  uint64_t CyclesInRun = 0;         // a run left going for days passes 2^32
   int8_t LastExecutedAddress = -1;  // -1: none since the run started
 };
 

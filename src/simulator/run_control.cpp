@@ -167,7 +167,7 @@ void RunMicroprogram(Program& p) {
                                        static_cast<uint16_t>(erasedRows & ~breakpointRows));
       if (batch.cycles > 0) {
         p.console.SkipQuietPolls(batch.cycles);
-        p.run.CyclesInRun += static_cast<uint32_t>(batch.cycles);
+        p.run.CyclesInRun += static_cast<uint64_t>(batch.cycles);
         p.run.LastExecutedAddress = static_cast<int8_t>(batch.lastAddress);
         eraseMarker(batch.lastAddress);
         if (batch.pastEnd) return StopAfterCycle(p);
@@ -214,11 +214,16 @@ void StepBack(Program& p) {
 }
 
 void ShowRunStatus(Program& p) {
+  ApplyEndOfRun(p);
+  WriteRunStatus(p);
+}
+
+void WriteRunStatus(Program& p) {
   const MachineState& m = p.machine;
   WriteStatusLine(p, kBlankStatus);
   if (m.StopAddress == m.RunStartAddress && !p.files.FileUnnamed)
     WriteStatusLine(p, StatusStartText());
-  if (ApplyEndOfRun(p)) WriteStatusLine(p, StatusFinishedText());
+  if (m.StopAddress > p.store.LastUsedAddress) WriteStatusLine(p, StatusFinishedText());
 }
 
 void ShowStatusPanels(Program& p) {

@@ -15,7 +15,11 @@ std::string_view StatusBreakpointText();   // "Точка останова.     
 
 // Caller: FindLastUsedRow returned true, colors white on ScreenBackground.
 void RunMicroprogram(Program& p);
+// The end-of-run rule applied, then its status text written.
 void ShowRunStatus(Program& p);
+// The status text of the run as it stands (the start, the end), changing
+// nothing: for redrawing the screen, which never ends a run.
+void WriteRunStatus(Program& p);
 void ShowStatusPanels(Program& p);
 // The 20-character status field (layout::kStatusLine), in the current colors.
 void WriteStatusLine(Program& p, std::string_view text);

@@ -136,12 +136,23 @@ void PutBreakpoints(PanelWriter& w, const Program& p) {
   if (!any) w.Put(PanelBreakpoints, column, Cp866("нет"));
 }
 
-void PutKeys(PanelWriter& w) {
+// The keys, as this host's keyboard sends them: where it cannot send one
+// (the Linux console sends Ctrl-F7 as F7), the key to use instead, and a
+// line below for each telling which one it stands for.
+void PutKeys(PanelWriter& w, const Host* host) {
   w.Label(PanelKeys, 0, "Клавиши:");
   const char* const keys[][2] = {
-      {"Ctrl-F7 ", "панель"}, {"Ctrl-F8 ", "точка останова на строке"}, {"Shift-F6", "такт назад"}};
+      {"Ctrl-F7", "панель"}, {"Ctrl-F8", "точка останова на строке"}, {"Shift-F6", "такт назад"}};
+  int notes = 0;
   for (int i = 0; i < 3; ++i) {
-    const int column = w.Put(PanelKeys + 1 + i, 1, keys[i][0], color::LightCyan);
+    std::string key = keys[i][0];
+    if (const std::string instead = host ? host->StudyKeyInstead(key) : std::string();
+        !instead.empty()) {
+      w.Put(PanelKeys + 4 + notes++, 1, key + Cp866(" не доходит: жмите ") + instead);
+      key = instead;
+    }
+    key.resize(std::max<size_t>(key.size(), 8), ' ');
+    const int column = w.Put(PanelKeys + 1 + i, 1, key, color::LightCyan);
     w.Put(PanelKeys + 1 + i, column + 1, Cp866(keys[i][1]));
   }
 }
@@ -156,7 +167,7 @@ void PaintStudyPanel(const Program& p, SideCells& cells) {
   PutExecutedRow(w, p);
   PutMachine(w, p);
   PutBreakpoints(w, p);
-  PutKeys(w);
+  PutKeys(w, p.console.host());
 }
 
 void AttachStudyPanel(Program& p) {

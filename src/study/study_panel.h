@@ -19,7 +19,7 @@ enum StudyPanelRow : int {
   PanelStackPointer = 14,
   PanelLatch = 15,
   PanelBreakpoints = 16,
-  PanelKeys = 18,  // a caption and three keys
+  PanelKeys = 18,  // a caption, three keys and a line for each key the host cannot send
 };
 
 void PaintStudyPanel(const Program& p, SideCells& cells);

@@ -255,6 +255,7 @@ bool TerminalHost::Start(std::string& whyNot) {
   SetUpColors();
   SetUpGlyphs();
   DefineExtraKeys();
+  keyTable_ = TerminalKeyTable::ForCurrentTerminal(term);
   trueColor_ = WantsTrueColor();
   picture_ = std::make_unique<TerminalPicture>(
       ResolvePictureChoice(options_.picture, Environment()), depth_, trueColor_);
@@ -669,7 +670,7 @@ void TerminalHost::TakeCursesKey(int code, KeyQueue& keys) {
   }
   if (tooSmall_) return;
   const char* name = keyname(code);
-  PushCursesKey(code, name ? name : "", keys);
+  PushCursesKey(code, name ? name : "", keyTable_, keys);
 }
 
 void TerminalHost::ReadKeys(KeyQueue& keys) {

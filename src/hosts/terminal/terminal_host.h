@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/terminal/terminal_colors.h"
+#include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_picture.h"
 #include "platform/framebuffer.h"
 #include "platform/host.h"
@@ -50,6 +52,9 @@ class TerminalHost final : public Host {
   // interval, the run control's work at each ask (that cycle a step at a
   // time, the key test, the cursor) stays a few per cent.
   int PollInterval() const override { return host_timing::kTerminalPollInterval; }
+  std::string StudyKeyInstead(std::string_view key) const override {
+    return keyTable_.Instead(key);
+  }
   void EndSession(const TextScreen& finalScreen) override;
   void AttachSidePanel(const SidePanel* panel) override { side_ = panel; }
 
@@ -99,6 +104,7 @@ class TerminalHost final : public Host {
 
   // Per code page 866 byte and per attribute, prepared once.
   std::vector<wchar_t> glyphs_;
+  TerminalKeyTable keyTable_;  // the function keys as this terminal sends them
   std::vector<unsigned> cellAttributes_;
   std::vector<short> cellPairs_;
 
