@@ -166,7 +166,9 @@ TEST_F(CheckClass, JsonLinesGiveOneResultPerFileInOrder) {
     const Json r = Json::parse(lines[i]);
     std::vector<std::string> keys;
     for (const auto& item : r.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"file", "verdict", "cycles", "failed", "message"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "verdict", "cycles", "cases", "failed",
+                                              "message"}));
+    EXPECT_EQ(r["cases"], expected[i].verdict == "error" ? 0 : 1) << lines[i];
     EXPECT_EQ(r["file"], Shown(expected[i].name));
     EXPECT_EQ(r["verdict"], expected[i].verdict) << lines[i];
     if (expected[i].message.empty())
@@ -180,7 +182,8 @@ TEST_F(CheckClass, JsonLinesGiveOneResultPerFileInOrder) {
   }
   const Json wrong = Json::parse(lines[12]);
   EXPECT_EQ(wrong["cycles"], 8);
-  EXPECT_EQ(wrong["failed"], Json::parse(R"([{"name": "R2", "expected": 15, "actual": 2}])"));
+  EXPECT_EQ(wrong["failed"],
+            Json::parse(R"([{"name": "R2", "expected": 15, "actual": 2, "case": null}])"));
   EXPECT_EQ(Json::parse(lines[4])["cycles"], 100000);
   // The invalid byte is written out as an escape, not lost or replaced.
   EXPECT_NE(lines[1].find(R"("class/bad\\xffbyte.k04")"), std::string::npos) << lines[1];
@@ -216,7 +219,10 @@ TEST_F(CheckClass, CsvGivesAHeaderAndOneRowPerFile) {
     rows.push_back(c.out.substr(start, end - start));
   ASSERT_EQ(rows.size(), expected.size() + 1) << c.out;
   EXPECT_EQ(c.out.size(), c.out.rfind("\r\n") + 2);
-  EXPECT_EQ(rows[0], "file,verdict,cycles,failed,message");
+  // A byte-order mark first, so that a spreadsheet reads the names as UTF-8.
+  EXPECT_EQ(rows[0],
+            "\xEF\xBB\xBF"
+            "file,verdict,cycles,failed,message");
   for (size_t i = 0; i < expected.size(); ++i) {
     const std::vector<std::string> f = CsvFields(rows[i + 1]);
     ASSERT_EQ(f.size(), 5u) << rows[i + 1];
@@ -273,10 +279,12 @@ TEST_F(CliTest, ExpectationsAreCheckedByName) {
       {"loop.k04 --expect 'r2=0b1111 statuslatch.cy=1 StatusLatch.Z=1 StackPointer=3'", "pass"},
       {"loop.k04 --expect R2=3 --expect Q=1", "fail",
        Json::parse(
-           R"([{"name": "R2", "expected": 3, "actual": 15}, {"name": "Q", "expected": 1, "actual": 0}])")},
+           R"([{"name": "R2", "expected": 3, "actual": 15, "case": null},
+               {"name": "Q", "expected": 1, "actual": 0, "case": null}])")},
       {"loop.k04 --expect 'R2=3 R2=15'", "pass"},  // the last one given counts
       {"loop.k04 --expect result=limit", "fail",
-       Json::parse(R"([{"name": "result", "expected": "limit", "actual": "finished"}])")},
+       Json::parse(
+           R"([{"name": "result", "expected": "limit", "actual": "finished", "case": null}])")},
       {"loop.k04 --max-cycles 10", "unfinished"},
       {"loop.k04 --max-cycles 10 --expect 'result=limit cycles=10'", "pass"},
       {"loop.k04 --start 4 --expect 'cycles=18 MicroCounter=4 StopAddress=5'", "pass"},
@@ -471,7 +479,7 @@ TEST_F(CliTest, FolderWithoutAK04FileIsAResultOfItsOwn) {
   EXPECT_EQ(c.code, 1);
   EXPECT_EQ(
       c.out,
-      R"({"file":"none/","verdict":"error","cycles":null,"failed":[],"message":"no .k04 file in this folder"})"
+      R"({"file":"none/","verdict":"error","cycles":null,"cases":0,"failed":[],"message":"no .k04 file in this folder"})"
       "\n");
 }
 

@@ -1,6 +1,7 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -67,29 +68,104 @@ CheckResult ErrorResult(const std::string& file, const std::string& message) {
   return r;
 }
 
-CheckResult Judge(const std::string& file, const CheckSettings& settings) {
+bool ExpectsLimit(const std::vector<Expectation>& expect) {
+  for (const Expectation& e : expect)
+    if (e.name == "result") return e.number == 1;
+  return false;
+}
+
+// The failures of one case's run, none when it holds; `unfinished` is set for
+// a run that did not stop where nothing allowed it.
+std::vector<Failure> JudgeCase(const CheckPlan& plan, const CheckCase& c, const Simulation& s,
+                               const CaseOutcome& outcome, const std::vector<uint16_t>& matching,
+                               bool& unfinished) {
+  std::vector<Failure> failed;
+  const std::optional<std::string> caseText = plan.countsCases ? std::optional<std::string>(c.text)
+                                                               : std::nullopt;
+  if (!outcome.finished) {
+    if (plan.maxCycles && outcome.cycles > *plan.maxCycles) {
+      failed.push_back({"cycles<=", *plan.maxCycles, nullptr, caseText});
+      return failed;
+    }
+    if (!ExpectsLimit(c.expect)) {
+      unfinished = true;
+      return failed;
+    }
+  }
+  const RunFinal final{outcome.finished, outcome.cycles, &s.machine};
+  for (const Expectation& e : c.expect)
+    if (FinalValue(e.key, final) != e.number)
+      failed.push_back({e.name, e.value, FinalJson(e.key, final), caseText});
+  for (size_t i = 0; i < plan.requirements.size(); ++i) {
+    const FieldRequirement& r = plan.requirements[i];
+    const uint16_t met = outcome.executed & matching[i];
+    if (r.uses && !met) failed.push_back({"uses", r.text, nullptr, caseText});
+    if (!r.uses && met)
+      failed.push_back({"avoids", r.text, std::countr_zero(static_cast<unsigned>(met)), caseText});
+  }
+  if (plan.maxCycles && outcome.finished && outcome.cycles > *plan.maxCycles)
+    failed.push_back({"cycles<=", *plan.maxCycles, outcome.cycles, caseText});
+  return failed;
+}
+
+CheckResult Judge(const std::string& file, const CheckPlan& plan) {
   const InputFile input = ReadInputFile(file, SpecialFiles::Refuse);
   if (input.ok && input.bytes.empty()) return ErrorResult(file, "empty file");
-  PreparedRun run = PrepareRun(input, settings.start);
+  PreparedRun run = PrepareRun(input, plan.start);
   if (run.code != kBatchOk) return ErrorResult(file, run.message);
-  const BatchOutcome outcome = RunBatchCycles(run.simulation, settings.maxCycles, nullptr);
-  std::string line;
-  AppendResultLine(line, outcome, run.simulation);
-  const nlohmann::json final = nlohmann::json::parse(line);
 
   CheckResult r;
   r.file = file;
-  r.cycles = outcome.cycles;
-  if (!outcome.finished && !settings.expect.Expects("result", "limit")) {
-    r.verdict = Verdict::Unfinished;
-    r.message = "no stop within " + std::to_string(settings.maxCycles) + " cycles";
+  r.countsCases = plan.countsCases;
+  const uint64_t rowsInUse = uint64_t{run.simulation.store.LastUsedAddress} + 1;
+  if (plan.maxRows && rowsInUse > *plan.maxRows) {
+    r.verdict = Verdict::Fail;
+    r.failed.push_back({"rows<=", *plan.maxRows, rowsInUse, std::nullopt});
     return r;
   }
-  for (const Expectation& e : settings.expect.checks) {
-    nlohmann::json actual = ActualValue(final, e.name);
-    if (actual != e.value) r.failed.push_back({e.name, e.value, std::move(actual)});
+  // A run that has gone past the bound of cycles<= has failed it already.
+  const uint64_t limit = plan.maxCycles ? std::min(plan.cycleLimit, *plan.maxCycles + 1)
+                                        : plan.cycleLimit;
+  // A wrong value tells the most: the first case with one is the verdict. A
+  // case that only breaks a requirement is kept until every case has run.
+  uint64_t most = 0;
+  std::optional<CheckResult> techniqueFailed;
+  std::vector<uint16_t> matching(plan.requirements.size());
+  for (const CheckCase& c : plan.cases) {
+    Simulation s = run.simulation;
+    ApplyInputs(s, c);
+    uint16_t watched = 0;
+    for (size_t i = 0; i < plan.requirements.size(); ++i)
+      watched |= matching[i] = RowsMatching(s.store.ControlStore, plan.requirements[i]);
+    const CaseOutcome outcome = RunCase(s, limit, watched);
+    ++r.cases;
+    bool unfinished = false;
+    std::vector<Failure> failed = JudgeCase(plan, c, s, outcome, matching, unfinished);
+    if (unfinished) {
+      r.verdict = Verdict::Unfinished;
+      r.cycles = outcome.cycles;
+      r.message = (plan.countsCases ? "case " + c.text + ": " : std::string()) + "no stop within " +
+                  std::to_string(limit) + " cycles";
+      return r;
+    }
+    if (failed.empty()) {
+      most = std::max(most, outcome.cycles);
+      continue;
+    }
+    const bool valueWrong = !failed[0].IsRequirement();
+    if (!valueWrong && techniqueFailed) continue;
+    CheckResult& verdict = valueWrong ? r : techniqueFailed.emplace(r);
+    verdict.verdict = Verdict::Fail;
+    verdict.cycles = outcome.cycles;
+    verdict.failed = std::move(failed);
+    if (valueWrong) return r;
   }
-  r.verdict = r.failed.empty() ? Verdict::Pass : Verdict::Fail;
+  if (techniqueFailed) {
+    techniqueFailed->cases = r.cases;
+    return *techniqueFailed;
+  }
+  r.verdict = Verdict::Pass;
+  r.cycles = most;
   return r;
 }
 
@@ -97,17 +173,41 @@ std::string ValueText(const nlohmann::json& value) {
   return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-// "R2=3 (15); Q=1 (0)": the expected value, then the one found.
+std::string Plural(uint64_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// One failure as the text line says it.
+std::string FailureText(const Failure& f) {
+  if (f.name == "uses") return "never executes " + ValueText(f.expected);
+  if (f.name == "avoids")
+    return "executes " + ValueText(f.expected) + " (row " + ValueText(f.actual) + ")";
+  if (f.name == "rows<=")
+    return ValueText(f.actual) + " rows in use, at most " + ValueText(f.expected);
+  if (f.name == "cycles<=")
+    return f.actual.is_null()
+               ? "does not stop within " + Plural(f.expected.get<uint64_t>(), "cycle")
+               : "stops after " + Plural(f.actual.get<uint64_t>(), "cycle") + ", at most " +
+                     ValueText(f.expected);
+  return f.name + "=" + ValueText(f.expected) + " (" + ValueText(f.actual) + ")";
+}
+
+// "case D@0=15 D@1=1: R2=3 (15); Q=1 (0)": the case, then each key with the
+// expected value and the one found, or the requirement not met.
 std::string FailedText(const std::vector<Failure>& failed) {
   std::string text;
-  for (const Failure& f : failed) {
-    if (!text.empty()) text += "; ";
-    text += f.name + "=" + ValueText(f.expected) + " (" + ValueText(f.actual) + ")";
-  }
+  if (!failed.empty() && failed[0].caseText) text = "case " + *failed[0].caseText + ": ";
+  for (size_t i = 0; i < failed.size(); ++i) text += (i ? "; " : "") + FailureText(failed[i]);
   return text;
 }
 
-std::string CsvField(const std::string& field) {
+// A spreadsheet runs a cell that begins with one of these as a formula.
+bool LooksLikeFormula(const std::string& field) {
+  return !field.empty() && std::string_view("=+-@").find(field[0]) != std::string_view::npos;
+}
+
+std::string CsvField(const std::string& text) {
+  const std::string field = LooksLikeFormula(text) ? "'" + text : text;
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
   for (char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -119,10 +219,13 @@ std::string JsonlLine(const CheckResult& r) {
   line["file"] = EscapeFileName(r.file);
   line["verdict"] = VerdictWord(r.verdict);
   line["cycles"] = r.cycles ? Json(*r.cycles) : Json(nullptr);
+  line["cases"] = r.cases;
   line["failed"] = Json::array();
   for (const Failure& f : r.failed)
-    line["failed"].push_back(
-        Json{{"name", f.name}, {"expected", f.expected}, {"actual", f.actual}});
+    line["failed"].push_back(Json{{"name", f.name},
+                                  {"expected", f.expected},
+                                  {"actual", f.actual},
+                                  {"case", f.caseText ? Json(*f.caseText) : Json(nullptr)}});
   line["message"] = r.message.empty() ? Json(nullptr) : Json(r.message);
   return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -133,16 +236,32 @@ std::string CsvLine(const CheckResult& r) {
          CsvField(r.message) + "\r\n";
 }
 
+// The name as the text line writes it: escaped, and with every colon written
+// "\x3a", so that the line's first ": " is the one after the name and no name
+// can pass for a verdict (`grep ': pass'` counts only passes).
+std::string TextName(const std::string& file) {
+  std::string name;
+  for (char c : EscapeFileName(file)) name += c == ':' ? std::string("\\x3a") : std::string(1, c);
+  return name;
+}
+
 std::string TextLine(const CheckResult& r) {
-  std::string line = EscapeFileName(r.file) + ": " + VerdictWord(r.verdict);
-  if (r.cycles && r.verdict != Verdict::Unfinished)
-    line += " (" + std::to_string(*r.cycles) + " cycles)";
+  std::string line = TextName(r.file) + ": " + VerdictWord(r.verdict);
+  const bool valueFailed = !r.failed.empty() && !r.failed[0].IsRequirement();
+  if (r.verdict == Verdict::Pass && r.countsCases)
+    line += " (" + Plural(r.cases, "case") + ")";
+  else if (r.cycles && (r.verdict == Verdict::Pass || valueFailed))
+    line += " (" + Plural(*r.cycles, "cycle") + ")";
   if (!r.failed.empty()) line += ": " + FailedText(r.failed);
   if (!r.message.empty()) line += ": " + r.message;
   return line + "\n";
 }
 
 }  // namespace
+
+bool Failure::IsRequirement() const {
+  return name == "uses" || name == "avoids" || name == "rows<=" || name == "cycles<=";
+}
 
 std::vector<CheckItem> ListCheckItems(const std::vector<std::string>& paths) {
   std::vector<CheckItem> items;
@@ -165,7 +284,11 @@ CheckResult CheckFile(const CheckItem& item, const CheckSettings& settings) {
   }
 }
 
-std::string CsvHeader() { return "file,verdict,cycles,failed,message\r\n"; }
+// The byte-order mark first: a spreadsheet then reads the names as UTF-8.
+std::string CsvHeader() {
+  return "\xEF\xBB\xBF"
+         "file,verdict,cycles,failed,message\r\n";
+}
 
 std::string FormatResult(const CheckResult& result, CheckFormat format) {
   switch (format) {
@@ -241,17 +364,18 @@ bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckResult(siz
 namespace {
 
 CheckSettings MakeSettings(const CheckOptions& options) {
-  CheckSettings settings;
+  PlanSources sources;
+  sources.expectFiles = options.expectFiles;
+  sources.expectFrom = options.expectFrom;
+  sources.expect = options.expect;
+  sources.seed = options.seed;
+  sources.start = options.start;
+  sources.cycleLimit = options.maxCycles;
   try {
-    if (!options.expectFile.empty()) AddExpectationFile(settings.expect, options.expectFile);
-    if (!options.expectFrom.empty()) AddListingExpectations(settings.expect, options.expectFrom);
-    for (const std::string& text : options.expect) settings.expect.Add(text, "--expect", false);
+    return MakeCheckPlan(sources);
   } catch (const ExpectationError& e) {
     throw UsageError(e.what());  // exit 2
   }
-  settings.start = options.start >= 0 ? options.start : settings.expect.start.value_or(0);
-  settings.maxCycles = options.maxCycles;
-  return settings;
 }
 
 CheckFormat FormatNamed(const std::string& word) {
@@ -275,6 +399,9 @@ int RunCheck(const CheckOptions& options) {
   const CheckSettings settings = MakeSettings(options);
   const CheckFormat format = FormatNamed(options.format);
   const std::vector<CheckItem> items = ListCheckItems(options.paths);
+  if (format == CheckFormat::Text && settings.ChecksNothing())
+    std::cerr << "k1804 check: nothing is checked (no expectation given): a file passes when its "
+                 "run stops\n";
   if (format == CheckFormat::Csv && !WriteOut(CsvHeader())) return 2;
   CheckTally tally;
   const unsigned jobs = options.jobs ? options.jobs

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/expectations.h"
+#include "cli/check_cases.h"
 
 namespace k1804 {
 
@@ -25,24 +25,26 @@ struct CheckItem {
 // one or that cannot be read.
 std::vector<CheckItem> ListCheckItems(const std::vector<std::string>& paths);
 
+// A key with another value than expected, or a requirement not met
+// ("uses", "avoids", "rows<=", "cycles<=").
 struct Failure {
   std::string name;
   nlohmann::json expected, actual;
+  std::optional<std::string> caseText;  // the case's inputs; none for a file without cases
+  bool IsRequirement() const;
 };
 
 struct CheckResult {
   std::string file;
   Verdict verdict = Verdict::Error;
-  std::optional<uint64_t> cycles;
-  std::vector<Failure> failed;
-  std::string message;  // empty: none
+  std::optional<uint64_t> cycles;  // of the first failing case, or the most of a pass
+  uint64_t cases = 0;              // cases run
+  bool countsCases = false;        // the expectations have cases: a pass says how many
+  std::vector<Failure> failed;     // those of the first failing case
+  std::string message;             // empty: none
 };
 
-struct CheckSettings {
-  Expectations expect;
-  int start = 0;
-  uint64_t maxCycles = 100000;
-};
+using CheckSettings = CheckPlan;
 
 CheckResult CheckFile(const CheckItem& item, const CheckSettings& settings);
 

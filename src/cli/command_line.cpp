@@ -258,9 +258,14 @@ void RegisterCheckCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::ExistingPath);
   cmd->add_option("--expect", options->expect,
                   "Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")");
-  cmd->add_option("--expect-file", options->expectFile,
-                  "A file of NAME=VALUE lines, # comments and start=ADDR")
-      ->check(CLI::ExistingFile);
+  cmd->add_option("--expect-file", options->expectFiles,
+                  "An expectations file: NAME=VALUE lines, start=ADDR, cases, a reference, "
+                  "requirements (may be given several times)")
+      ->check(CLI::ExistingFile)
+      ->allow_extra_args(false);  // one file each time it is given
+  cmd->add_option("--seed", options->seed,
+                  "The seed of the random cases, over the expectations files' own")
+      ->check(WholeNumber());
   cmd->add_option("--expect-from", options->expectFrom,
                   "A listing whose '; expect:' lines hold the values")
       ->check(CLI::ExistingFile);

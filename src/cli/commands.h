@@ -3,6 +3,7 @@
 // (cli/command_line.cpp reads them from the command line); each returns the
 // command's exit code. k1804 run: RunBatch in run_command.h.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@ namespace k1804 {
 struct CheckOptions {
   std::vector<std::string> paths;
   std::vector<std::string> expect;
-  std::string expectFile, expectFrom;
-  int start = -1;  // -1: from the expectations file, else 0
+  std::vector<std::string> expectFiles;  // --expect-file, each one in turn
+  std::string expectFrom;
+  std::optional<uint64_t> seed;  // the random cases' seed, over the files' own
+  int start = -1;                // -1: from the expectations file, else 0
   uint64_t maxCycles = 100000;
   std::string format = "text";
   unsigned jobs = 0;  // 0: every core
