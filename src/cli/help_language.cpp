@@ -110,6 +110,13 @@ constexpr HelpTranslation kRussianHelp[] = {
      "Номер копии в списке k1804 backups (1 — самая новая)"},
     {"The k04 file to write", "Файл k04, в который записать копию"},
     {"Replace OUT if it exists", "Заменить OUT, если такой файл уже есть"},
+    // k1804 labs
+    {"Write the students' part of every lab (tasks, start files, public cases) into DIR",
+     "Записать в папку DIR всё, что получают студенты: условия работ, исходные файлы, открытые "
+     "тесты"},
+    {"The class's folder (created if it is not there)",
+     "Папка группы (создаётся, если её нет)"},
+    {"Replace the files that are already there", "Заменить уже имеющиеся в папке файлы"},
     // group titles
     {"Options", "Параметры"},
     {"Subcommands", "Команды"},
