@@ -40,24 +40,30 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// The names are joined to the folder as they are read (one copy of each, the
+// list being the only part of check that grows with the class) and sorted
+// afterwards: with the same folder before each, the byte order of the whole
+// paths is that of the names.
 void ListFolder(const std::string& folder, std::vector<CheckItem>& items) {
-  std::vector<std::string> names;
+  const size_t first = items.size();
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (HasK04Extension(name)) names.push_back(name);
+    if (HasK04Extension(name)) items.push_back({JoinName(folder, name), ""});
   }
   if (ec) {
+    items.resize(first);
     items.push_back({folder, "cannot list the folder: " + ec.message()});
     return;
   }
-  if (names.empty()) {
+  if (items.size() == first) {
     items.push_back({folder, "no .k04 file in this folder"});
     return;
   }
-  std::sort(names.begin(), names.end());  // char_traits<char> compares bytes as unsigned
-  for (const std::string& name : names) items.push_back({JoinName(folder, name), ""});
+  // char_traits<char> compares bytes as unsigned.
+  std::sort(items.begin() + static_cast<std::ptrdiff_t>(first), items.end(),
+            [](const CheckItem& a, const CheckItem& b) { return a.file < b.file; });
 }
 
 CheckResult ErrorResult(const std::string& file, const std::string& message) {
@@ -124,8 +130,8 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
     return r;
   }
   // A run that has gone past the bound of cycles<= has failed it already.
-  const uint64_t limit = plan.maxCycles ? std::min(plan.cycleLimit, *plan.maxCycles + 1)
-                                        : plan.cycleLimit;
+  const uint64_t limit = plan.maxCycles && *plan.maxCycles < plan.cycleLimit ? *plan.maxCycles + 1
+                                                                             : plan.cycleLimit;
   // A wrong value tells the most: the first case with one is the verdict. A
   // case that only breaks a requirement is kept until every case has run.
   uint64_t most = 0;
@@ -306,57 +312,115 @@ std::string FormatSummary(const CheckTally& tally) {
   return line + "\n";
 }
 
-bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckResult(size_t)>& work,
-                const std::function<bool(const CheckResult&)>& emit) {
+namespace {
+
+// The ring of chunks between the workers and the one thread that emits: a
+// worker waits only when the ring is full, the emitter only when the chunk
+// it needs is not done, and each is woken only when that has changed.
+class ChunkRing {
+ public:
+  ChunkRing(size_t count, unsigned jobs)
+      : count_(count),
+        // Chunks small enough that a slow file (one that runs to the cycle
+        // limit) does not hold the others back, large enough that the lock is
+        // taken rarely.
+        chunk_(std::clamp<size_t>(count / (size_t{jobs} * 16), 1, 64)),
+        chunks_((count + chunk_ - 1) / chunk_),
+        slots_(size_t{jobs} * 3) {}
+
+  size_t Chunks() const { return chunks_; }
+  std::pair<size_t, size_t> Range(size_t chunk) const {
+    return {chunk * chunk_, std::min(count_, (chunk + 1) * chunk_)};
+  }
+
+  // The next chunk to work on, once its slot is free; nullopt when there is
+  // none left or the work was stopped.
+  std::optional<size_t> Take() {
+    std::unique_lock lock(mutex_);
+    ++idleWorkers_;
+    freed_.wait(lock,
+                [&] { return stop_ || next_ >= chunks_ || next_ < emitted_ + slots_.size(); });
+    --idleWorkers_;
+    if (stop_ || next_ >= chunks_) return std::nullopt;
+    return next_++;
+  }
+
+  void Done(size_t chunk, std::vector<CheckedLine> lines) {
+    bool wake;
+    {
+      std::lock_guard lock(mutex_);
+      Slot& slot = slots_[chunk % slots_.size()];
+      slot.lines = std::move(lines);
+      slot.ready = true;
+      wake = emitterWaiting_ && chunk == emitted_;
+    }
+    if (wake) filled_.notify_one();
+  }
+
+  // Chunk emitted_'s lines, waiting until they are done; its slot is free
+  // again afterwards.
+  std::vector<CheckedLine> Next() {
+    std::vector<CheckedLine> lines;
+    bool wake;
+    {
+      std::unique_lock lock(mutex_);
+      Slot& slot = slots_[emitted_ % slots_.size()];
+      emitterWaiting_ = true;
+      filled_.wait(lock, [&] { return slot.ready; });
+      emitterWaiting_ = false;
+      lines.swap(slot.lines);
+      slot.ready = false;
+      ++emitted_;
+      wake = idleWorkers_ > 0 && next_ < chunks_;
+    }
+    if (wake) freed_.notify_one();
+    return lines;
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  struct Slot {
+    std::vector<CheckedLine> lines;
+    bool ready = false;
+  };
+  const size_t count_, chunk_, chunks_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable freed_, filled_;
+  size_t next_ = 0, emitted_ = 0, idleWorkers_ = 0;
+  bool emitterWaiting_ = false, stop_ = false;
+};
+
+}  // namespace
+
+bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckedLine(size_t)>& work,
+                const std::function<bool(CheckedLine&)>& emit) {
   if (count == 0) return true;
   jobs = static_cast<unsigned>(std::clamp<size_t>(jobs, 1, count));
-  // Results wait in a ring of slots: a worker takes index i only once i's slot
-  // is free, so memory stays flat however many files there are.
-  const size_t window = size_t{jobs} * 4;
-  std::vector<std::optional<CheckResult>> slots(window);
-  std::mutex mutex;
-  std::condition_variable filled, freed;
-  size_t next = 0, emitted = 0;
-  bool stop = false;
-
+  ChunkRing ring(count, jobs);
   auto worker = [&] {
-    for (;;) {
-      size_t i;
-      {
-        std::unique_lock lock(mutex);
-        freed.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
-        if (stop || next >= count) return;
-        i = next++;
-      }
-      CheckResult result = work(i);
-      {
-        std::lock_guard lock(mutex);
-        slots[i % window] = std::move(result);
-      }
-      filled.notify_one();
+    while (const std::optional<size_t> chunk = ring.Take()) {
+      const auto [first, last] = ring.Range(*chunk);
+      std::vector<CheckedLine> lines;
+      lines.reserve(last - first);
+      for (size_t i = first; i < last; ++i) lines.push_back(work(i));
+      ring.Done(*chunk, std::move(lines));
     }
   };
   std::vector<std::thread> threads;
   for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
-
   bool ok = true;
-  for (size_t i = 0; i < count && ok; ++i) {
-    CheckResult result;
-    {
-      std::unique_lock lock(mutex);
-      filled.wait(lock, [&] { return slots[i % window].has_value(); });
-      result = std::move(*slots[i % window]);
-      slots[i % window].reset();
-      ++emitted;
-    }
-    freed.notify_all();
-    ok = emit(result);
-  }
-  {
-    std::lock_guard lock(mutex);
-    stop = true;
-  }
-  freed.notify_all();
+  for (size_t c = 0; c < ring.Chunks() && ok; ++c)
+    for (CheckedLine& line : ring.Next())
+      if (ok) ok = emit(line);
+  ring.Stop();
   for (std::thread& t : threads) t.join();
   return ok;
 }
@@ -384,6 +448,8 @@ CheckFormat FormatNamed(const std::string& word) {
   return CheckFormat::Text;
 }
 
+constexpr size_t kOutputBlock = 1 << 14;
+
 bool WriteOut(const std::string& text) {
   errno = 0;
   std::cout << text << std::flush;
@@ -406,13 +472,24 @@ int RunCheck(const CheckOptions& options) {
   CheckTally tally;
   const unsigned jobs = options.jobs ? options.jobs
                                      : std::max(1u, std::thread::hardware_concurrency());
+  // Each worker writes its files' lines; the output goes out in blocks.
+  std::string pending;
   const bool written = RunInOrder(
-      items.size(), jobs, [&](size_t i) { return CheckFile(items[i], settings); },
-      [&](const CheckResult& result) {
-        tally.Count(result.verdict);
-        return WriteOut(FormatResult(result, format));
+      items.size(), jobs,
+      [&](size_t i) {
+        const CheckResult result = CheckFile(items[i], settings);
+        return CheckedLine{result.verdict, FormatResult(result, format)};
+      },
+      [&](CheckedLine& line) {
+        tally.Count(line.verdict);
+        pending += line.text;
+        if (pending.size() < kOutputBlock) return true;
+        const bool ok = WriteOut(pending);
+        pending.clear();
+        return ok;
       });
-  if (!written || (format == CheckFormat::Text && !WriteOut(FormatSummary(tally)))) return 2;
+  if (!written || !WriteOut(pending)) return 2;
+  if (format == CheckFormat::Text && !WriteOut(FormatSummary(tally))) return 2;
   return tally.counts[static_cast<int>(Verdict::Pass)] == tally.Total() ? 0 : 1;
 }
 

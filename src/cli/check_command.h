@@ -59,10 +59,18 @@ struct CheckTally {
 };
 std::string FormatSummary(const CheckTally& tally);
 
+// A file's verdict with its line of output, as a worker makes them.
+struct CheckedLine {
+  Verdict verdict = Verdict::Error;
+  std::string text;
+};
+
 // Runs work(i) for i in [0, count) on jobs threads and hands each result to
-// emit in the order of i, holding at most a few results per thread at once.
-// emit returning false stops the work. Returns false if it was stopped.
-bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckResult(size_t)>& work,
-                const std::function<bool(const CheckResult&)>& emit);
+// emit in the order of i. The indices go out in chunks, and at most a few
+// chunks per thread wait to be emitted, so that memory stays flat however
+// many files there are. emit returning false stops the work. Returns false if
+// it was stopped.
+bool RunInOrder(size_t count, unsigned jobs, const std::function<CheckedLine(size_t)>& work,
+                const std::function<bool(CheckedLine&)>& emit);
 
 }  // namespace k1804

@@ -265,7 +265,13 @@ void RegisterCheckCommand(CLI::App& app, int& exitCode) {
       ->allow_extra_args(false);  // one file each time it is given
   cmd->add_option("--seed", options->seed,
                   "The seed of the random cases, over the expectations files' own")
-      ->check(WholeNumber());
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            const bool digits = !text.empty() &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? std::string() : "'" + text + "' is not a whole number";
+          },
+          "", "NUMBER"));
   cmd->add_option("--expect-from", options->expectFrom,
                   "A listing whose '; expect:' lines hold the values")
       ->check(CLI::ExistingFile);

@@ -435,12 +435,6 @@ void Expectations::Put(Expectation e) {
   checks.push_back(std::move(e));
 }
 
-bool Expectations::Expects(std::string_view name, const Json& value) const {
-  for (const Expectation& e : checks)
-    if (e.name == name) return e.value == value;
-  return false;
-}
-
 void AddListingExpectations(Expectations& e, const std::string& path) {
   bool found = false;
   ForEachLine(ReadTextFile(path), [&](int number, const std::string& line) {

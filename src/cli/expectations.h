@@ -38,7 +38,6 @@ struct Expectations {
   void Add(std::string_view text, const std::string& where, bool allowStart);
   // Adds (or replaces) one check.
   void Put(Expectation e);
-  bool Expects(std::string_view name, const nlohmann::json& value) const;
 };
 
 // Every name a check may use, in the order of run's final line.

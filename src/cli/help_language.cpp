@@ -51,8 +51,12 @@ constexpr HelpTranslation kRussianHelp[] = {
      "в любом регистре)"},
     {"Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")",
      "Ожидаемые значения, \"ИМЯ=ЗНАЧЕНИЕ ...\" (например, \"R2=15 Q=0\")"},
-    {"A file of NAME=VALUE lines, # comments and start=ADDR",
-     "Файл строк ИМЯ=ЗНАЧЕНИЕ с комментариями после # и строкой start=АДРЕС"},
+    {"An expectations file: NAME=VALUE lines, start=ADDR, cases, a reference, requirements (may "
+     "be given several times)",
+     "Файл ожидаемых значений: строки ИМЯ=ЗНАЧЕНИЕ, start=АДРЕС, случаи, эталон, требования "
+     "(можно задать несколько раз)"},
+    {"The seed of the random cases, over the expectations files' own",
+     "Начальное значение для случайных случаев (важнее заданного в файлах)"},
     {"A listing whose '; expect:' lines hold the values",
      "Листинг, в строках '; expect:' которого записаны ожидаемые значения"},
     {"Start address, 0 to 15 (default 0, or start= of the file)",
