@@ -90,8 +90,7 @@ std::multiset<std::string> CodeSpans(const std::string& text) {
 class Scratch {
  public:
   explicit Scratch(const std::string& name)
-      : dir_(fs::temp_directory_path() /
-             ("k1804-labs-" + std::to_string(getpid()) + "-" + name)) {
+      : dir_(fs::temp_directory_path() / ("k1804-labs-" + std::to_string(getpid()) + "-" + name)) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -101,8 +100,7 @@ class Scratch {
   // The listing assembled into the scratch folder.
   fs::path Assemble(const fs::path& listing, const std::string& name) const {
     const fs::path k04 = dir_ / (name + ".k04");
-    const Outcome o =
-        Shell(Binary() + " asm " + Quoted(listing) + " -o " + Quoted(k04) + " 2>&1");
+    const Outcome o = Shell(Binary() + " asm " + Quoted(listing) + " -o " + Quoted(k04) + " 2>&1");
     EXPECT_EQ(o.exitCode, 0) << listing << ": " << o.out;
     return k04;
   }
@@ -134,9 +132,9 @@ class Lab : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(Lab, HasEveryPieceOfItsLayout) {
-  for (const fs::path& piece : {Folder() / "task.ru.md", Folder() / "task.en.md",
-                                Folder() / (Name() + ".k04"), PublicFile(), TeachersFile(),
-                                Reference()})
+  for (const fs::path& piece :
+       {Folder() / "task.ru.md", Folder() / "task.en.md", Folder() / (Name() + ".k04"),
+        PublicFile(), TeachersFile(), Reference()})
     EXPECT_TRUE(fs::is_regular_file(piece)) << piece;
   const std::string ru = ReadText(Folder() / "task.ru.md");
   const std::string en = ReadText(Folder() / "task.en.md");
@@ -177,9 +175,8 @@ TEST_P(Lab, StartFileFailsThePublicFile) {
 TEST_P(Lab, ConstantLoaderFailsTheTeachersFile) {
   const fs::path reference = scratch_.Assemble(Reference(), "reference");
   const int start = StartOf(TeachersFile());
-  const std::vector<std::string> runLines =
-      Lines(CommandOutput(Binary() + " run " + Quoted(reference) + " --start " +
-                          std::to_string(start)));
+  const std::vector<std::string> runLines = Lines(
+      CommandOutput(Binary() + " run " + Quoted(reference) + " --start " + std::to_string(start)));
   ASSERT_FALSE(runLines.empty());
   const nlohmann::json last = nlohmann::json::parse(runLines.back());
   ASSERT_EQ(last.at("result"), "finished") << runLines.back();
@@ -215,8 +212,8 @@ TEST_P(Lab, TypicalWrongSolutionFailsNamingWhatDiffers) {
   for (std::string word; words >> word;) expected.insert(word);
   ASSERT_FALSE(expected.empty());
 
-  const nlohmann::json result =
-      Check(scratch_.Assemble(listing, "wrong"), {PublicFile(), TeachersFile()});
+  const nlohmann::json result = Check(scratch_.Assemble(listing, "wrong"),
+                                      {PublicFile(), TeachersFile()});
   ASSERT_EQ(result.value("verdict", ""), "fail") << result.dump();
   std::set<std::string> named;
   for (const auto& failure : result.at("failed"))
@@ -240,8 +237,8 @@ TEST(Labs, TeachersFilesStayOutOfTheStudentsFolders) {
     std::set<std::string> pieces;
     for (const auto& entry : fs::directory_iterator(kLabs / name))
       pieces.insert(entry.path().filename().string());
-    EXPECT_EQ(pieces, (std::set<std::string>{"task.ru.md", "task.en.md", name + ".k04",
-                                             name + ".exp"}));
+    EXPECT_EQ(pieces,
+              (std::set<std::string>{"task.ru.md", "task.en.md", name + ".k04", name + ".exp"}));
   }
 }
 

@@ -118,8 +118,7 @@ constexpr HelpTranslation kRussianHelp[] = {
     {"Write the students' part of every lab (tasks, start files, public cases) into DIR",
      "Записать в папку DIR всё, что получают студенты: условия работ, исходные файлы, открытые "
      "тесты"},
-    {"The class's folder (created if it is not there)",
-     "Папка группы (создаётся, если её нет)"},
+    {"The class's folder (created if it is not there)", "Папка группы (создаётся, если её нет)"},
     {"Replace the files that are already there", "Заменить уже имеющиеся в папке файлы"},
     // group titles
     {"Options", "Параметры"},
