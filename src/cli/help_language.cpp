@@ -88,7 +88,7 @@ constexpr HelpTranslation kRussianHelp[] = {
      "takes the address after the previous one. Comments start with ; or #.\n"
      "The names of every field: man k1804 (COMMANDS, asm).",
      "Каждая строка листинга — одна микрокоманда:\n"
-     "  [NN:] [32 ячейки группами по четыре] [ИМЯ=ЗНАЧЕНИЕ ...] [; комментарий]\n"
+     "  [NN:] [32 разряда группами по четыре] [ИМЯ=ЗНАЧЕНИЕ ...] [; комментарий]\n"
      "например\n"
      "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
      "Поля: IS IF C0 ID M (или M1 и M0 по отдельности) A B D CA BR; пропущенное поле\n"
