@@ -172,7 +172,8 @@ TEST_F(CheckCases, JsonLinesCountTheCasesAndNameEachFailuresCase) {
   EXPECT_EQ(byName["class/signed.k04"]["cycles"], 5);
   EXPECT_EQ(byName["class/long.k04"]["failed"], Json::parse(R"([
       {"name": "rows<=", "expected": 7, "actual": 9, "case": null}])"));
-  EXPECT_EQ(byName["class/long.k04"]["cases"], 0);
+  EXPECT_EQ(byName["class/long.k04"]["cases"], 24);  // run, in case a value was wrong
+  EXPECT_TRUE(byName["class/long.k04"]["cycles"].is_null());
   EXPECT_EQ(byName["class/endless.k04"]["failed"], Json::parse(R"([
       {"name": "cycles<=", "expected": 10, "actual": null, "case": "D@0=12 D@1=5"}])"));
   EXPECT_EQ(byName["class/endless.k04"]["cases"], 24);  // every case run: none had a wrong value
@@ -218,6 +219,25 @@ TEST_F(CheckCases, InputsReachTheRegistersQTheSwitchesAndTheDFields) {
     const Command run = Shell("check p.k04 --expect-file t.exp");
     EXPECT_EQ(Lines(run.out).at(0), c.line) << c.what << "\n" << run.err;
   }
+}
+
+// The file's values, then the case's, then the command line's: the last one
+// given wins, as in the first form.
+TEST_F(CheckCases, TheCommandLineWinsOverTheCaseAndTheCaseOverTheFile) {
+  Assemble("IS=\"D 0\" ID=RB=F B=3 D=9 CA=CONT\n", dir / "p.k04");
+  Write(dir / "t.exp", "R3=1\ninputs D@0\ncase 4 -> R3=4\n");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp").out).at(0), "p.k04: pass (1 case)");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp --expect R3=7").out).at(0),
+            "p.k04: fail (1 cycle): case D@0=4: R3=7 (4)");
+  // A file of the first form beside one with cases: its one run has no inputs to name.
+  Write(dir / "first.exp", "R3=5\n");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file first.exp --expect-file t.exp").out).at(0),
+            "p.k04: fail (1 cycle): R3=5 (9)");
+  EXPECT_EQ(Lines(Shell("check p.k04 --expect-file t.exp --expect-file first.exp --expect "
+                        "R3=9")
+                      .out)
+                .at(0),
+            "p.k04: fail (1 cycle): case D@0=4: R3=9 (4)");
 }
 
 TEST_F(CheckCases, TheSeedOfTheCommandLineWinsOverTheFilesAndDrawsAnotherSet) {
@@ -326,6 +346,23 @@ TEST_F(CheckCases, ACsvFieldThatASpreadsheetWouldRunIsWrittenAsText) {
             "'-1.k04,fail,1,R3=1 (9),\r\n"
             "'@SUM.k04,fail,1,R3=1 (9),\r\n"
             "a=1.k04,fail,1,R3=1 (9),\r\n");
+}
+
+TEST_F(CheckCases, OneCycleIsSaidInTheSingular) {
+  Assemble("IS=\"D 0\" ID=RB=F B=3 D=9 CA=CONT\nIS=\"D 0\" ID=RB=F B=4 D=9 CA=CONT\n",
+           dir / "two.k04");
+  Assemble("CA=J BR=0\n", dir / "endless.k04");
+  Write(dir / "one.exp", "cycles<=1\n");
+  struct Case {
+    std::string args, line;
+  };
+  const std::vector<Case> cases = {
+      {"endless.k04 --max-cycles 1", "endless.k04: unfinished: no stop within 1 cycle"},
+      {"endless.k04 --expect-file one.exp", "endless.k04: fail: does not stop within 1 cycle"},
+      {"two.k04 --expect-file one.exp", "two.k04: fail: stops after 2 cycles, at most 1"},
+      {"two.k04 --max-cycles 1 --expect 'result=limit R3=1'", "two.k04: fail (1 cycle): R3=1 (9)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lines(Shell("check " + c.args).out).at(0), c.line);
 }
 
 TEST_F(CheckCases, WithoutExpectationsTheTextSaysThatNothingWasChecked) {

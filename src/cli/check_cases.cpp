@@ -1,6 +1,7 @@
 #include "cli/check_cases.h"
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "cli/batch_input.h"
@@ -9,7 +10,6 @@
 #include "machine/cycle.h"
 #include "machine/k04_format.h"
 #include "machine/microinstruction.h"
-#include "platform/whole_file.h"
 #include "run/run_rules.h"
 
 namespace k1804 {
@@ -70,13 +70,14 @@ std::vector<int> CompareKeys(const ExpectationFile& file) {
   return keys;
 }
 
-// The expected values of a case: the command line's, the file's first-form
-// lines, then the case's own (each later one winning for its key).
+// The expected values of a case: the file's first-form lines, the case's own,
+// then those of --expect-from and --expect (each later one winning for its
+// key, as the last one given does in the first form).
 std::vector<Expectation> Merged(const Expectations& global, const Expectations& file,
                                 const std::vector<Expectation>& own) {
-  Expectations all = global;
-  for (const Expectation& e : file.checks) all.Put(e);
+  Expectations all = file;
   for (const Expectation& e : own) all.Put(e);
+  for (const Expectation& e : global.checks) all.Put(e);
   return std::move(all.checks);
 }
 
@@ -182,10 +183,8 @@ void ApplyInputs(Simulation& s, const CheckCase& c) {
       case InputKind::External: SetExternalAddress(s, value); break;
     }
   }
-  if (rowsChanged) {
-    FindLastUsedRow(s.store);
-    s.store.EditRow = s.store.ControlStore[s.machine.MicroCounter & 15];
-  }
+  // A D field set in a row of zeros puts that row in use.
+  if (rowsChanged) FindLastUsedRow(s.store);
 }
 
 uint16_t RowsMatching(const MemoryWords& memory, const FieldRequirement& r) {

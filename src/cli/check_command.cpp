@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <limits>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,7 +14,6 @@
 #include "cli/commands.h"
 #include "cli/usage.h"
 #include "cli/run_command.h"
-#include "run/batch_run.h"
 
 namespace k1804 {
 namespace {
@@ -74,6 +71,11 @@ CheckResult ErrorResult(const std::string& file, const std::string& message) {
   return r;
 }
 
+// "1 cycle", "2 cycles".
+std::string Plural(uint64_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
 bool ExpectsLimit(const std::vector<Expectation>& expect) {
   for (const Expectation& e : expect)
     if (e.name == "result") return e.number == 1;
@@ -86,8 +88,9 @@ std::vector<Failure> JudgeCase(const CheckPlan& plan, const CheckCase& c, const 
                                const CaseOutcome& outcome, const std::vector<uint16_t>& matching,
                                bool& unfinished) {
   std::vector<Failure> failed;
-  const std::optional<std::string> caseText = plan.countsCases ? std::optional<std::string>(c.text)
-                                                               : std::nullopt;
+  // A case without inputs (a file of the first form among files with cases) has no name.
+  const std::optional<std::string> caseText = c.inputs.empty() ? std::nullopt
+                                                               : std::optional<std::string>(c.text);
   if (!outcome.finished) {
     if (plan.maxCycles && outcome.cycles > *plan.maxCycles) {
       failed.push_back({"cycles<=", *plan.maxCycles, nullptr, caseText});
@@ -123,12 +126,6 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
   CheckResult r;
   r.file = file;
   r.countsCases = plan.countsCases;
-  const uint64_t rowsInUse = uint64_t{run.simulation.store.LastUsedAddress} + 1;
-  if (plan.maxRows && rowsInUse > *plan.maxRows) {
-    r.verdict = Verdict::Fail;
-    r.failed.push_back({"rows<=", *plan.maxRows, rowsInUse, std::nullopt});
-    return r;
-  }
   // A run that has gone past the bound of cycles<= has failed it already.
   const uint64_t limit = plan.maxCycles && *plan.maxCycles < plan.cycleLimit ? *plan.maxCycles + 1
                                                                              : plan.cycleLimit;
@@ -136,6 +133,12 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
   // case that only breaks a requirement is kept until every case has run.
   uint64_t most = 0;
   std::optional<CheckResult> techniqueFailed;
+  const uint64_t rowsInUse = uint64_t{run.simulation.store.LastUsedAddress} + 1;
+  if (plan.maxRows && rowsInUse > *plan.maxRows) {
+    techniqueFailed.emplace(r);
+    techniqueFailed->verdict = Verdict::Fail;
+    techniqueFailed->failed.push_back({"rows<=", *plan.maxRows, rowsInUse, std::nullopt});
+  }
   std::vector<uint16_t> matching(plan.requirements.size());
   for (const CheckCase& c : plan.cases) {
     Simulation s = run.simulation;
@@ -150,8 +153,8 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
     if (unfinished) {
       r.verdict = Verdict::Unfinished;
       r.cycles = outcome.cycles;
-      r.message = (plan.countsCases ? "case " + c.text + ": " : std::string()) + "no stop within " +
-                  std::to_string(limit) + " cycles";
+      r.message = (c.inputs.empty() ? std::string() : "case " + c.text + ": ") + "no stop within " +
+                  Plural(limit, "cycle");
       return r;
     }
     if (failed.empty()) {
@@ -177,10 +180,6 @@ CheckResult Judge(const std::string& file, const CheckPlan& plan) {
 
 std::string ValueText(const nlohmann::json& value) {
   return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-std::string Plural(uint64_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 // One failure as the text line says it.
