@@ -345,6 +345,48 @@ TEST(LabsCommand, KeepsWhatIsThereUnlessForced) {
       << forced.out;
 }
 
+// A session as the teacher's guide and lab 1 describe it, on the script host:
+// the class's folder from `k1804 labs`, the start file opened by typing its
+// name, the two rows of the answer typed from the right and stored with Enter,
+// the work saved with Save As under the student's own name, then graded.
+TEST(LabsCommand, ASessionFromTheClassFolderToTheGrade) {
+  Scratch scratch("session");
+  const fs::path lab1 = scratch.dir() / "group" / "lab1";
+  ASSERT_EQ(Shell(Binary() + " labs " + Quoted(scratch.dir() / "group") + " >/dev/null").exitCode,
+            0);
+  // The reference's rows 2 and 3 as keystrokes: the 32 cells, rightmost first.
+  const fs::path reference = scratch.Assemble(kTeacher / "lab1.txt", "reference");
+  const std::vector<std::string> listing = Lines(
+      CommandOutput(Binary() + " dis " + Quoted(reference)));
+  ASSERT_GE(listing.size(), 5u);
+  const auto typed = [&](const std::string& line) {
+    std::string cells;
+    for (char c : line.substr(4, 39))
+      if (c == '0' || c == '1') cells += c;
+    EXPECT_EQ(cells.size(), 32u) << line;
+    std::string keys;
+    for (auto c = cells.rbegin(); c != cells.rend(); ++c) keys += std::string(1, *c) + " ";
+    return keys;
+  };
+  const std::string keys = "Enter F3 Del Del Del Del Del \"lab1.k04\" Enter Down Down " +
+                           typed(listing[3]) + "Enter " + typed(listing[4]) +
+                           "Enter F9 Up Enter Del Del Del Del Del \"ivanov_lab1.k04\" Enter";
+  WriteText(scratch.dir() / "keys.txt", keys);
+  ASSERT_EQ(Shell("cd " + Quoted(lab1) + " && " + Binary() + " script --keys-file " +
+                  Quoted(scratch.dir() / "keys.txt") + " >/dev/null")
+                .exitCode,
+            0);
+  ASSERT_TRUE(fs::is_regular_file(lab1 / "ivanov_lab1.k04")) << keys;
+  EXPECT_EQ(ReadText(lab1 / "lab1.k04"), ReadText(kLabs / "lab1" / "lab1.k04"))
+      << "the start file stays as it was";
+
+  const Outcome graded = Shell(Binary() + " check " + Quoted(lab1 / "ivanov_lab1.k04") +
+                               " --expect-file " + Quoted(lab1 / "lab1.exp") + " --expect-file " +
+                               Quoted(kTeacher / "lab1.exp") + " --format jsonl");
+  EXPECT_EQ(graded.exitCode, 0) << graded.out;
+  EXPECT_EQ(nlohmann::json::parse(graded.out).value("verdict", ""), "pass") << graded.out;
+}
+
 TEST(LabsCommand, RefusesAFolderThatIsAFileAndNeedsAFolder) {
   Scratch scratch("command-bad");
   const fs::path file = scratch.dir() / "taken";
