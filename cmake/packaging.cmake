@@ -76,10 +76,13 @@ install(FILES docs/batch.md docs/batch.ru.md docs/teaching.md docs/teaching.ru.m
         DESTINATION ${K1804_DOC_DIR} COMPONENT main)
 install(DIRECTORY examples/ DESTINATION ${K1804_DOC_DIR}/examples COMPONENT main
         FILES_MATCHING PATTERN "*.k04" PATTERN "*.txt" PATTERN "*.md")
-# The labs' tasks for the students; the reference solutions stay with the teacher.
+# The students' part of the labs (also built into the program for k1804 labs);
+# the teacher's references and hidden cases stay in the source tree.
 if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/labs)
+  install(FILES labs/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/k1804/labs COMPONENT main)
   install(DIRECTORY labs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/k1804/labs COMPONENT main
-          PATTERN "solutions" EXCLUDE)
+          FILES_MATCHING REGEX "/lab[0-9]+/(task[.][a-z]+[.]md|lab[0-9]+[.](k04|exp))$"
+          PATTERN "teacher" EXCLUDE)
 endif()
 
 # ---- k1804-window ----

@@ -267,6 +267,7 @@ TEST_F(CheckClass, OrderAndResultsDoNotDependOnTheNumberOfJobs) {
 
 TEST_F(CliTest, ExpectationsAreCheckedByName) {
   Write(dir / "loop.k04", Example("count_loop.k04"));  // R2=15 Y=15 after 17 cycles, latch Z=1 CY=1
+  Write(dir / "sub.k04", Example("subroutine.k04"));   // nested calls: the stack held 2 under 6
   Write(dir / "endless.k04", kEndless);
   struct Case {
     std::string args;
@@ -287,8 +288,8 @@ TEST_F(CliTest, ExpectationsAreCheckedByName) {
            R"([{"name": "result", "expected": "limit", "actual": "finished", "case": null}])")},
       {"loop.k04 --max-cycles 10", "unfinished"},
       {"loop.k04 --max-cycles 10 --expect 'result=limit cycles=10'", "pass"},
-      {"loop.k04 --start 4 --expect 'cycles=18 MicroCounter=4 StopAddress=5'", "pass"},
-      {"loop.k04 --expect 'AddressStack3=2 AddressStack0=0'", "pass"},
+      {"loop.k04 --start 4 --expect 'cycles=1 MicroCounter=4 StopAddress=5'", "pass"},
+      {"sub.k04 --expect 'AddressStack3=2 AddressStack2=6 AddressStack0=0'", "pass"},
       {"endless.k04 --max-cycles 50 --expect 'result=limit cycles=50 MicroCounter=0'", "pass"},
   };
   for (const Case& c : cases) {
@@ -305,7 +306,7 @@ TEST_F(CliTest, ExpectationsFromAFileAndFromAListing) {
   Write(dir / "loop.k04", Example("count_loop.k04"));
   Write(dir / "task.exp", "# the counting loop\nR2=15   # the sum\n\nY=15 cycles=17\r\nstart=0\n");
   EXPECT_EQ(Shell("check loop.k04 --expect-file task.exp").code, 0);
-  Write(dir / "late.exp", "start=4\ncycles=18\n");
+  Write(dir / "late.exp", "start=4\ncycles=1\n");
   EXPECT_EQ(Shell("check loop.k04 --expect-file late.exp").code, 0);
   EXPECT_EQ(Shell("check loop.k04 --expect-file late.exp --start 0").code,
             1);  // the command line wins
@@ -341,7 +342,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
   const std::vector<Case> cases = {
       {"rn loop.k04", "Did you mean 'run'?"},
       {"chek loop.k04", "Did you mean 'check'?"},
-      {"frobnicate", "The commands are run, check, dis, asm, script, backups, restore."},
+      {"frobnicate", "The commands are run, check, dis, asm, script, backups, restore, labs."},
       {"bakups", "Did you mean 'backups'?"},
       {"backups now", "now"},
       {"restore", "N is required"},

@@ -79,6 +79,36 @@ TEST(Examples, CoverTheTopicsTheyAreMeantToTeach) {
     EXPECT_NE(std::find(names.begin(), names.end(), topic), names.end()) << topic;
 }
 
+// The examples show techniques the labs do not ask for as they stand: handed
+// in as a lab's solution, none passes the lab's public and teacher's cases.
+TEST(Examples, NoneIsTheSolutionOfALab) {
+  const std::filesystem::path labs = std::filesystem::path(K1804_SOURCE_DIR) / "labs";
+  ASSERT_TRUE(std::filesystem::is_directory(labs / "teacher"));
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(labs)) {
+    const std::string lab = entry.path().filename().string();
+    if (!entry.is_directory() || lab == "teacher") continue;
+    const std::string command = std::string("'") + K1804_BINARY + "' check '" + kExamples.string() +
+                                "' --expect-file '" + (entry.path() / (lab + ".exp")).string() +
+                                "' --expect-file '" + (labs / "teacher" / (lab + ".exp")).string() +
+                                "' --format jsonl";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      pclose(pipe);
+    }
+    const std::vector<std::string> results = Lines(out);
+    EXPECT_EQ(results.size(), ExampleNames().size()) << lab << ": " << out;
+    for (const std::string& line : results) {
+      const nlohmann::json result = nlohmann::json::parse(line, nullptr, false);
+      EXPECT_EQ(result.value("verdict", ""), "fail") << lab << ": " << line;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 12);
+}
+
 TEST_P(Example, ListingAssemblesToTheCommittedFile) {
   const AssembledListing assembled = AssembleListing(ReadFile(Listing()));
   for (const ListingError& e : assembled.errors)

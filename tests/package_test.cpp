@@ -123,10 +123,12 @@ TEST_F(DebianPackage, HoldsTheProgramTheManualPageTheExamplesAndNoSdl) {
   EXPECT_TRUE(Has(contents, "usr/share/doc/k1804/examples/count_loop.k04")) << contents;
   EXPECT_EQ(contents.find("k1804-window.so"), std::string::npos) << contents;
   EXPECT_EQ(contents.find(".desktop"), std::string::npos) << contents;
-  // the labs' tasks, without the teacher's solutions
-  for (const char* piece : {"task.en.md", "task.ru.md", "start.k04", "lab1.exp"})
+  // the students' part of the labs, without the teacher's references and cases
+  for (const char* piece : {"task.en.md", "task.ru.md", "lab1.k04", "lab1.exp"})
     EXPECT_TRUE(Has(contents, std::string("usr/share/k1804/labs/lab1/") + piece)) << contents;
-  EXPECT_TRUE(Has(contents, "usr/share/k1804/labs/lab8/task.ru.md")) << contents;
+  EXPECT_TRUE(Has(contents, "usr/share/k1804/labs/lab14/task.ru.md")) << contents;
+  EXPECT_TRUE(Has(contents, "usr/share/k1804/labs/README.md")) << contents;
+  EXPECT_EQ(contents.find("teacher"), std::string::npos) << contents;
   EXPECT_EQ(contents.find("solutions"), std::string::npos) << contents;
 
   const std::string control = Control(deb_);
@@ -217,6 +219,19 @@ TEST_F(DebianPackage, PackagedProgramRunsAnExample) {
             Quoted(root / "usr/share/doc/k1804/examples/count_loop.k04") + " >" + Quoted(out)),
       0);
   EXPECT_NE(ReadFile(out).find("\"result\": \"finished\""), std::string::npos) << ReadFile(out);
+}
+
+// A class's folder from the packaged program alone: the labs are in the program.
+TEST_F(DebianPackage, PackagedProgramHandsOutTheLabs) {
+  const std::filesystem::path root = Unpacked("labsroot", {deb_});
+  const std::filesystem::path classFolder = work_ / "class";
+  ASSERT_EQ(Shell(Quoted(root / "usr/bin/k1804") + " labs " + Quoted(classFolder) + " >" +
+                  Quoted(work_ / "labs.out")),
+            0)
+      << ReadFile(work_ / "labs.out");
+  EXPECT_EQ(ReadFile(classFolder / "lab14" / "lab14.k04"),
+            ReadFile(root / "usr/share/k1804/labs/lab14/lab14.k04"));
+  EXPECT_FALSE(std::filesystem::exists(classFolder / "teacher"));
 }
 
 TEST_F(DebianPackage, LintianFindsNoErrors) {

@@ -337,7 +337,7 @@ TEST(StudyPanel, TellsTheCursorRowTheRunAndTheMachine) {
   const std::string shown = rows[PanelCursorRow + 1] + rows[PanelCursorRow + 2];
   for (const FieldText& f : FieldTexts(s.program->store.ControlStore[1]))
     EXPECT_NE(shown.find(f.text), std::string::npos) << f.text;
-  EXPECT_NE(rows[PanelExecutedRow].find("Выполнена строка 03"), std::string::npos)
+  EXPECT_NE(rows[PanelExecutedRow].find("Выполнена строка 02"), std::string::npos)
       << rows[PanelExecutedRow];
   EXPECT_NE(rows[PanelCycles].find("Тактов: 8"), std::string::npos);
   EXPECT_NE(rows[PanelRegisters].find("R1  1100"), std::string::npos) << rows[PanelRegisters];

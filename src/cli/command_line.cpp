@@ -358,6 +358,16 @@ void RegisterBackupCommands(CLI::App& app, int& exitCode) {
   restore->callback([options, &exitCode] { exitCode = RunRestoreCommand(*options); });
 }
 
+void RegisterLabsCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<LabsOptions>();
+  CLI::App* labs = app.add_subcommand(
+      "labs", "Write the students' part of every lab (tasks, start files, public cases) into DIR");
+  labs->add_option("DIR", options->folder, "The class's folder (created if it is not there)")
+      ->required();
+  labs->add_flag("--force", options->force, "Replace the files that are already there");
+  labs->callback([options, &exitCode] { exitCode = RunLabsCommand(*options); });
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv, InteractiveOptions& options) {
@@ -378,6 +388,7 @@ int RunCommandLine(int argc, char** argv, InteractiveOptions& options) {
   RegisterListingCommands(app, exitCode);
   RegisterScriptCommand(app, exitCode);
   RegisterBackupCommands(app, exitCode);
+  RegisterLabsCommand(app, exitCode);
   LocalizeHelp(app, HelpLanguageFromEnvironment());
   std::vector<char*> args(argv, argv + argc);
   options.startFile = TakeStartFile(app, args);

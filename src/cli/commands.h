@@ -52,6 +52,14 @@ struct RestoreOptions {
 int RunBackupsCommand();
 int RunRestoreCommand(const RestoreOptions& options);
 
+// k1804 labs: the student part of every lab into folder (existing files kept
+// unless force).
+struct LabsOptions {
+  std::string folder;
+  bool force = false;
+};
+int RunLabsCommand(const LabsOptions& options);
+
 // After an interactive session: the one note on backups that could not be
 // written, on stderr.
 void ReportBackupFailure(const BackupStore& backups);

@@ -88,7 +88,7 @@ constexpr HelpTranslation kRussianHelp[] = {
      "takes the address after the previous one. Comments start with ; or #.\n"
      "The names of every field: man k1804 (COMMANDS, asm).",
      "Каждая строка листинга — одна микрокоманда:\n"
-     "  [NN:] [32 ячейки группами по четыре] [ИМЯ=ЗНАЧЕНИЕ ...] [; комментарий]\n"
+     "  [NN:] [32 разряда группами по четыре] [ИМЯ=ЗНАЧЕНИЕ ...] [; комментарий]\n"
      "например\n"
      "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
      "Поля: IS IF C0 ID M (или M1 и M0 по отдельности) A B D CA BR; пропущенное поле\n"
@@ -116,6 +116,12 @@ constexpr HelpTranslation kRussianHelp[] = {
      "Номер копии в списке k1804 backups (1 — самая новая) или её отметка YYYYMMDD-HHMMSS-NNN"},
     {"The k04 file to write", "Файл k04, в который записать копию"},
     {"Replace OUT if it exists", "Заменить OUT, если такой файл уже есть"},
+    // k1804 labs
+    {"Write the students' part of every lab (tasks, start files, public cases) into DIR",
+     "Записать в папку DIR всё, что получают студенты: условия работ, исходные файлы, открытые "
+     "тесты"},
+    {"The class's folder (created if it is not there)", "Папка группы (создаётся, если её нет)"},
+    {"Replace the files that are already there", "Заменить уже имеющиеся в папке файлы"},
     // group titles
     {"Options", "Параметры"},
     {"Subcommands", "Команды"},
