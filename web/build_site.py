@@ -52,6 +52,12 @@ def table(lines):
     return "<table>\n" + "\n".join(rows) + "\n</table>"
 
 
+def begins_table(lines, i):
+    """A line of cells followed by the line of dashes under a table's head."""
+    return lines[i].lstrip().startswith("|") and i + 1 < len(lines) and \
+        re.match(r"\s*\|[\s|:-]+\|\s*$", lines[i + 1]) is not None
+
+
 def markdown(text):
     """HTML of the blocks: headings, paragraphs, lists, code blocks, tables."""
     blocks, lines = [], text.splitlines()
@@ -70,7 +76,7 @@ def markdown(text):
             level = len(m.group(1))
             blocks.append("<h%d>%s</h%d>" % (level, inline(m.group(2).strip()), level))
             i += 1
-        elif line.lstrip().startswith("|") and i + 1 < len(lines) and re.match(r"\s*\|[\s|:-]+\|\s*$", lines[i + 1]):
+        elif begins_table(lines, i):
             j = i
             while j < len(lines) and lines[j].lstrip().startswith("|"):
                 j += 1
@@ -94,8 +100,11 @@ def markdown(text):
             blocks.append("<pre><code>" + html.escape("\n".join(l[4:] for l in lines[i:j]).rstrip()) + "</code></pre>")
             i = j
         else:
-            j = i
-            while j < len(lines) and lines[j].strip() and not re.match(r"(#|```|\s*\|)", lines[j]):
+            # A paragraph holds at least its first line, whatever it starts
+            # with ("|" that begins no table, "#" that begins no heading).
+            j = i + 1
+            while j < len(lines) and lines[j].strip() and not re.match(r"(#|```)", lines[j]) \
+                    and not begins_table(lines, j):
                 j += 1
             blocks.append("<p>%s</p>" % inline(" ".join(l.strip() for l in lines[i:j])))
             i = j
