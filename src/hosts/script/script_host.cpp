@@ -8,7 +8,7 @@
 
 #include "editor/startup.h"
 #include "platform/cp866.h"
-#include "platform/screen_dump.h"
+#include "hosts/common/screen_dump.h"
 #include "png/png_image.h"
 
 namespace k1804 {

@@ -23,8 +23,8 @@
 #include "diagrams/diagram_text.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "platform/cp866.h"
-#include "platform/end_signal.h"
-#include "platform/notice_line.h"
+#include "hosts/common/end_signal.h"
+#include "hosts/common/notice_line.h"
 
 extern char** environ;
 

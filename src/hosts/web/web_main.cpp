@@ -9,7 +9,7 @@
 #include "hosts/web/web_folder.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
-#include "platform/screen_dump.h"
+#include "hosts/common/screen_dump.h"
 #include "program/program.h"
 
 namespace {
