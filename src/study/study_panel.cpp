@@ -121,8 +121,10 @@ void PutMachine(PanelWriter& w, const Program& p) {
   column = w.Label(PanelStackPointer, 0, "Указатель стека ");
   w.Put(PanelStackPointer, column, std::to_string(m.StackPointer));
   column = w.Label(PanelLatch, 0, "Защёлка cy ovr f3 z  ");
-  for (int index : {LatchCY, LatchOVR, LatchF3, LatchZ})
-    column = w.Put(PanelLatch, column, std::string(1, '0' + (m.StatusLatch[index] & 1))) + 1;
+  for (int index : {LatchCY, LatchOVR, LatchF3, LatchZ}) {
+    const char bit = static_cast<char>('0' + (m.StatusLatch[index] & 1));
+    column = w.Put(PanelLatch, column, std::string(1, bit)) + 1;
+  }
 }
 
 void PutBreakpoints(PanelWriter& w, const Program& p) {

@@ -26,7 +26,8 @@
 #include "hosts/common/end_signal.h"
 #include "hosts/common/notice_line.h"
 
-extern char** environ;
+// POSIX leaves this declaration to the program.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace k1804 {
 namespace {
