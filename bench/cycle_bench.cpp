@@ -10,7 +10,7 @@
 #include "lean_cycle.h"
 #include "run/batch_run.h"
 #include "machine/cycle.h"
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 
 namespace k1804 {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "diagrams/diagram_drawing.h"
 #include "diagrams/diagrams.h"
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 
 namespace k1804 {
 namespace {

@@ -13,8 +13,8 @@
 #include "main_screen/main_screen.h"
 #include "hosts/terminal/terminal_host.h"
 #include "screen/primitives.h"
-#include "simulator/reset.h"
-#include "simulator/run_control.h"
+#include "run_screen/reset.h"
+#include "run_screen/run_control.h"
 
 namespace k1804::bench {
 namespace {

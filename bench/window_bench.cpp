@@ -14,7 +14,7 @@
 #include "hosts/window/window_host.h"
 #include "screen/primitives.h"
 #include "machine/cycle.h"
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 
 namespace k1804::bench {
 namespace {

@@ -23,8 +23,8 @@
 #include "platform/cp866.h"
 #include "platform/fonts.h"
 #include "run/batch_run.h"
-#include "simulator/reset.h"
-#include "simulator/run_control.h"
+#include "run_screen/reset.h"
+#include "run_screen/run_control.h"
 
 namespace k1804 {
 namespace {

@@ -14,7 +14,7 @@
 #include "hosts/script/script_host.h"
 #include "platform/cp866.h"
 #include "platform/fonts.h"
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 
 namespace k1804 {
 namespace {

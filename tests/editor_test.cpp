@@ -8,7 +8,7 @@
 #include "hosts/script/script_host.h"
 #include "script_screen.h"
 #include "platform/cp866.h"
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 
 namespace k1804 {
 namespace {

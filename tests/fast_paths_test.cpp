@@ -10,8 +10,8 @@
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "screen/primitives.h"
-#include "simulator/reset.h"
-#include "simulator/run_control.h"
+#include "run_screen/reset.h"
+#include "run_screen/run_control.h"
 #include "test_support.h"
 
 namespace k1804 {

@@ -43,7 +43,7 @@ constexpr std::string_view kSequenceWord = "sequence ";
 constexpr size_t kStampLength = 19;  // YYYYMMDD-HHMMSS-NNN
 constexpr int kMaxCountInSecond = 999;
 // A backup is some 1.5 KB; a file in the folder of more than this is none.
-constexpr size_t kLargestBackupFile = 64 * 1024;
+constexpr size_t kLargestBackupFile = size_t{64} * 1024;
 // A temporary file this old was left by a session that was killed mid-write;
 // a name file this old without its backup lost it.
 constexpr auto kStaleTemporary = std::chrono::minutes(10);

@@ -64,6 +64,7 @@ Simulation LoadReference(const ExpectationFile& file, int start) {
 std::vector<int> CompareKeys(const ExpectationFile& file) {
   if (!file.compare.empty()) return file.compare;
   std::vector<int> keys;
+  keys.reserve(18);  // R0-R15, Q, result
   for (int r = 0; r < 16; ++r) keys.push_back(ExpectationKey("R" + std::to_string(r)));
   keys.push_back(ExpectationKey("Q"));
   keys.push_back(ExpectationKey("result"));

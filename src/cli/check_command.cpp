@@ -214,7 +214,7 @@ bool LooksLikeFormula(const std::string& field) {
 }
 
 std::string CsvField(const std::string& text) {
-  const std::string field = LooksLikeFormula(text) ? "'" + text : text;
+  std::string field = LooksLikeFormula(text) ? "'" + text : text;
   if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
   std::string quoted = "\"";
   for (char c : field) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);

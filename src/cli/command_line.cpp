@@ -205,7 +205,7 @@ bool IsStartFile(const std::string& word) {
 // command and no file: the nearest command suggested, exit 2).
 std::string TakeStartFile(const CLI::App& app, std::vector<char*>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
-    const std::string word = args[i];
+    std::string word = args[i];
     if (word.empty() || word[0] == '-') continue;
     const std::string before = args[i - 1];
     if ((before == "--ui" || before == "--picture")) continue;

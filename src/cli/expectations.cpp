@@ -208,7 +208,8 @@ void ParseCompare(const std::vector<std::string>& words, const std::string& wher
       first = KeyNamed(std::string_view(word).substr(0, dash), where);
       last = KeyNamed(std::string_view(word).substr(dash + 1), where);
       if (last < first)
-        throw ExpectationError(where + ": '" + word + "' runs backwards; the names are " +
+        throw ExpectationError(std::string(where).append(": '").append(word).append(
+                                   "' runs backwards; the names are ") +
                                AllNames());
     } else {
       first = last = KeyNamed(word, where);
@@ -415,7 +416,8 @@ void Expectations::Add(std::string_view text, const std::string& where, bool all
   for (std::string word; words >> word;) {
     const size_t eq = word.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == word.size())
-      throw ExpectationError(where + ": '" + word + "' is not NAME=VALUE");
+      throw ExpectationError(
+          std::string(where).append(": '").append(word).append("' is not NAME=VALUE"));
     const std::string_view name = std::string_view(word).substr(0, eq);
     const std::string_view value = std::string_view(word).substr(eq + 1);
     if (allowStart && SameIgnoringCase(name, "start")) {

@@ -14,7 +14,7 @@
 #include "cli/exit_codes.h"
 #include "cli/usage.h"
 #include "editor/startup.h"
-#include "platform/end_signal.h"
+#include "hosts/common/end_signal.h"
 #include "platform/host.h"
 
 #include "hosts/terminal/terminal_host.h"

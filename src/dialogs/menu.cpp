@@ -13,8 +13,8 @@
 #include "platform/cp866.h"
 #include "screen/primitives.h"
 #include "screen/windows.h"
-#include "simulator/reset.h"
-#include "simulator/run_control.h"
+#include "run_screen/reset.h"
+#include "run_screen/run_control.h"
 
 namespace k1804 {
 namespace {

@@ -7,7 +7,7 @@
 #include "main_screen/main_screen.h"
 #include "files/memory_backup.h"
 #include "screen/primitives.h"
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 #include "study/study_panel.h"
 
 namespace k1804 {

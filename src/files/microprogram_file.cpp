@@ -5,8 +5,8 @@
 #include "main_screen/grid.h"
 #include "files/file_checks.h"
 #include "machine/k04_format.h"
-#include "simulator/reset.h"
-#include "simulator/run_control.h"
+#include "run_screen/reset.h"
+#include "run_screen/run_control.h"
 
 namespace k1804 {
 namespace {

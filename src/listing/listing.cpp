@@ -459,6 +459,7 @@ std::string ListingCaption() { return ";   BR   CA   ID   IS   IF   A    B    D"
 
 std::vector<FieldText> FieldTexts(const MicroWord& word) {
   std::vector<FieldText> texts;
+  texts.reserve(kLineFields.size());
   for (const FieldSpec& f : kLineFields) texts.push_back({FormatField(word, f), f.cells, f.second});
   return texts;
 }

@@ -7,7 +7,7 @@ namespace k1804 {
 namespace {
 
 constexpr unsigned char kEndOfFile = 26;
-constexpr size_t kMaxNumbers = kAddresses * kCellsPerWord;
+constexpr size_t kMaxNumbers = static_cast<size_t>(kAddresses) * kCellsPerWord;
 
 bool IsSeparator(unsigned char c) { return c <= 32 && c != kEndOfFile; }
 

@@ -21,7 +21,7 @@ std::string Cp866(std::string_view utf8);
 std::string Cp866ToUtf8(std::string_view cp866);
 
 // Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, char32_t codePoint);
+void AppendUtf8(std::string& out, char32_t cp);
 
 // Decodes one UTF-8 sequence at text[pos]; advances pos. Returns U+FFFD for a
 // broken sequence (consuming one byte).

@@ -150,7 +150,7 @@ std::string DosFileServices::ExpandPath(std::string_view path) {
 }
 
 std::string DosFileServices::ResolveComponent(const fs::path& nativeDir, std::string_view part) {
-  const std::string exact = DiskNameFromCp866(part);
+  std::string exact = DiskNameFromCp866(part);
   DiskStat st;
   if (fs_->Stat(nativeDir / exact, st) == 0) return exact;
   const auto shown = shownNames_.find({nativeDir, std::string(part)});

@@ -49,7 +49,7 @@ struct DrawingList {
 class Framebuffer {
  public:
   // Color numbers 0-15 of the VGA palette, row by row.
-  std::array<uint8_t, kGraphicsWidth * kGraphicsHeight> pixels{};
+  std::array<uint8_t, static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight> pixels{};
   DrawingList drawing;
 
   uint8_t at(int x, int y) const { return pixels[y * kGraphicsWidth + x]; }

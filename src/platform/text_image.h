@@ -15,7 +15,7 @@ constexpr int kTextImageHeight = kScreenRows * 16;   // 400
 
 // The text screen as VGA color numbers 0-15, row by row.
 struct TextImage {
-  std::array<uint8_t, kTextImageWidth * kTextImageHeight> pixels{};
+  std::array<uint8_t, static_cast<size_t>(kTextImageWidth) * kTextImageHeight> pixels{};
   uint8_t at(int x, int y) const { return pixels[y * kTextImageWidth + x]; }
 };
 

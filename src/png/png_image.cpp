@@ -19,7 +19,7 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
     error = path + ": image size does not match its pixels";
     return false;
   }
-  std::array<png_byte, 16 * 3> colorMap{};
+  std::array<png_byte, size_t{16} * 3> colorMap{};
   for (size_t i = 0; i < kVgaPalette.size(); ++i) {
     colorMap[i * 3] = static_cast<png_byte>(kVgaPalette[i] >> 16);
     colorMap[i * 3 + 1] = static_cast<png_byte>(kVgaPalette[i] >> 8);

@@ -121,8 +121,10 @@ void PutMachine(PanelWriter& w, const Program& p) {
   column = w.Label(PanelStackPointer, 0, "Указатель стека ");
   w.Put(PanelStackPointer, column, std::to_string(m.StackPointer));
   column = w.Label(PanelLatch, 0, "Защёлка cy ovr f3 z  ");
-  for (int index : {LatchCY, LatchOVR, LatchF3, LatchZ})
-    column = w.Put(PanelLatch, column, std::string(1, '0' + (m.StatusLatch[index] & 1))) + 1;
+  for (int index : {LatchCY, LatchOVR, LatchF3, LatchZ}) {
+    const char bit = static_cast<char>('0' + (m.StatusLatch[index] & 1));
+    column = w.Put(PanelLatch, column, std::string(1, bit)) + 1;
+  }
 }
 
 void PutBreakpoints(PanelWriter& w, const Program& p) {
@@ -148,7 +150,10 @@ void PutKeys(PanelWriter& w, const Host* host) {
     std::string key = keys[i][0];
     if (const std::string instead = host ? host->StudyKeyInstead(key) : std::string();
         !instead.empty()) {
-      w.Put(PanelKeys + 4 + notes++, 1, key + Cp866(" не доходит: жмите ") + instead);
+      std::string note = key;
+      note += Cp866(" не доходит: жмите ");
+      note += instead;
+      w.Put(PanelKeys + 4 + notes++, 1, note);
       key = instead;
     }
     key.resize(std::max<size_t>(key.size(), 8), ' ');

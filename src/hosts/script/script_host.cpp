@@ -8,7 +8,7 @@
 
 #include "editor/startup.h"
 #include "platform/cp866.h"
-#include "platform/screen_dump.h"
+#include "hosts/common/screen_dump.h"
 #include "png/png_image.h"
 
 namespace k1804 {
@@ -246,7 +246,7 @@ void ScriptHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) 
 
 void ScriptHost::Beep(int hz, int ms) { sounds_.push_back(BeepRecord(hz, ms)); }
 
-void ScriptHost::Bell() { sounds_.push_back(kBellRecord); }
+void ScriptHost::Bell() { sounds_.emplace_back(kBellRecord); }
 
 std::string ScreenDump(const Program& p, const ScriptHost& host) {
   return ScreenDump(p.console.screen(), host.sounds(), host.graphicsMode());

@@ -100,7 +100,7 @@ class ScriptHost : public Host {
   bool graphicsAvailable_ = true;
 };
 
-// The screen dump (platform/screen_dump.h) of the program's screen and the
+// The screen dump (hosts/common/screen_dump.h) of the program's screen and the
 // host's sounds and mode.
 std::string ScreenDump(const Program& p, const ScriptHost& host);
 

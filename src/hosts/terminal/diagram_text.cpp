@@ -81,7 +81,7 @@ class Canvas {
   explicit Canvas(int rows) {
     text_.columns = kDiagramTextColumns;
     text_.rows = rows;
-    text_.cells.assign(static_cast<size_t>(text_.columns * rows), TextCell{});
+    text_.cells.assign(static_cast<size_t>(text_.columns) * static_cast<size_t>(rows), TextCell{});
   }
   void Put(int column, int row, uint8_t character, uint8_t color) {
     if (column < 0 || row < 0 || column >= text_.columns || row >= text_.rows) return;

@@ -22,9 +22,13 @@ struct DiagramText {
   int columns = 0, rows = 0;
   std::vector<TextCell> cells;  // row by row
 
-  TextCell& at(int column, int row) { return cells[static_cast<size_t>(row * columns + column)]; }
+  TextCell& at(int column, int row) {
+    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                 static_cast<size_t>(column)];
+  }
   const TextCell& at(int column, int row) const {
-    return cells[static_cast<size_t>(row * columns + column)];
+    return cells[static_cast<size_t>(row) * static_cast<size_t>(columns) +
+                 static_cast<size_t>(column)];
   }
   bool operator==(const DiagramText&) const = default;
 };

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/notice_line.h"  // DosToAnsi
+#include "hosts/common/notice_line.h"  // DosToAnsi
 
 namespace k1804 {
 

@@ -23,10 +23,11 @@
 #include "hosts/terminal/diagram_text.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "platform/cp866.h"
-#include "platform/end_signal.h"
-#include "platform/notice_line.h"
+#include "hosts/common/end_signal.h"
+#include "hosts/common/notice_line.h"
 
-extern char** environ;
+// POSIX leaves this declaration to the program.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace k1804 {
 namespace {

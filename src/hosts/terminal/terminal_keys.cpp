@@ -211,7 +211,7 @@ TerminalKeyTable TerminalKeyTable::ForCurrentTerminal(std::string_view term) {
   return table;
 }
 
-bool TerminalKeyTable::Knows(int keyCode) const { return scans_.count(keyCode) > 0; }
+bool TerminalKeyTable::Knows(int keyCode) const { return scans_.contains(keyCode); }
 
 uint8_t TerminalKeyTable::ScanOf(int keyCode) const {
   const auto found = scans_.find(keyCode);

@@ -25,6 +25,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 ChafaTermInfo* DetectTermInfo(const std::vector<std::string>& environment) {
   std::vector<gchar*> envp;
+  envp.reserve(environment.size() + 1);
   for (const std::string& entry : environment) envp.push_back(const_cast<gchar*>(entry.c_str()));
   envp.push_back(nullptr);
   return chafa_term_db_detect(chafa_term_db_get_default(), envp.data());

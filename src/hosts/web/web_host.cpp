@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/screen_dump.h"
+#include "hosts/common/screen_dump.h"
 
 namespace k1804 {
 namespace {

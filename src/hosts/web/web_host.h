@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture_host.h"
+#include "hosts/common/picture_host.h"
 
 namespace k1804 {
 

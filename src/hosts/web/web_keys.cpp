@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/cp866.h"
-#include "platform/pc_keyboard.h"
+#include "hosts/common/pc_keyboard.h"
 
 namespace k1804 {
 namespace {

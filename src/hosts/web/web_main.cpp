@@ -13,9 +13,9 @@
 #include "hosts/web/web_folder.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_keys.h"
+#include "hosts/common/screen_dump.h"
 #include "machine/k04_format.h"
 #include "machine/control_store.h"
-#include "platform/screen_dump.h"
 #include "program/program.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "hosts/window/window_keys.h"
 #include "platform/cp866.h"
-#include "platform/notice_line.h"
+#include "hosts/common/notice_line.h"
 
 namespace k1804 {
 namespace {

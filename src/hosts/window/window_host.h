@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hosts/window/sdl_owners.h"
-#include "platform/picture_host.h"
+#include "hosts/common/picture_host.h"
 
 namespace k1804 {
 

@@ -1,4 +1,4 @@
-#include "simulator/run_control.h"
+#include "run_screen/run_control.h"
 
 #include <array>
 
@@ -7,7 +7,7 @@
 #include "run/run_rules.h"
 #include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 
 namespace k1804 {
 namespace {

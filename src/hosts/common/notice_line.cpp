@@ -1,4 +1,4 @@
-#include "platform/notice_line.h"
+#include "hosts/common/notice_line.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "simulator/reset.h"
+#include "run_screen/reset.h"
 
 #include "platform/cp866.h"
 #include "run/run_rules.h"
 #include "screen/main_screen_layout.h"
 #include "screen/primitives.h"
-#include "simulator/run_control.h"
+#include "run_screen/run_control.h"
 
 namespace k1804 {
 namespace {

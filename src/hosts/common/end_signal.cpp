@@ -1,4 +1,4 @@
-#include "platform/end_signal.h"
+#include "hosts/common/end_signal.h"
 
 #include <csignal>
 

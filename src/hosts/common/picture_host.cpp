@@ -1,4 +1,4 @@
-#include "platform/picture_host.h"
+#include "hosts/common/picture_host.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/screen_dump.h"
+#include "hosts/common/screen_dump.h"
 
 #include "platform/cp866.h"
 

@@ -1,4 +1,4 @@
-#include "platform/pc_keyboard.h"
+#include "hosts/common/pc_keyboard.h"
 
 #include <array>
 
