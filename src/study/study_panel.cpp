@@ -120,7 +120,7 @@ void PutMachine(PanelWriter& w, const Program& p) {
   }
   column = w.Label(PanelStackPointer, 0, "Указатель стека ");
   w.Put(PanelStackPointer, column, std::to_string(m.StackPointer));
-  column = w.Label(PanelLatch, 0, "Защёлка cy ovr f3 z  ");
+  column = w.Label(PanelLatch, 0, "Регистр состояния cy ovr f3 z  ");
   for (int index : {LatchCY, LatchOVR, LatchF3, LatchZ}) {
     const char bit = static_cast<char>('0' + (m.StatusLatch[index] & 1));
     column = w.Put(PanelLatch, column, std::string(1, bit)) + 1;
