@@ -24,5 +24,24 @@ void BM_CycleBesideLean(benchmark::State& state) {
 }
 BENCHMARK(BM_CycleBesideLean)->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// The same for the engine of `k1804 run`, which takes the rows translated:
+// the ratio to hold is 3 or more (a translation into straight code, the
+// state in registers, reaches about 11).
+void BM_RunEngineBesideLean(benchmark::State& state) {
+  constexpr uint64_t kTurn = 1'000'000;
+  std::vector<double> engineRates, leanRates, ratios;
+  const PinnedToThisCpu pinned;
+  for (auto _ : state) {
+    const double engine = RunEngineRate(kTurn), reference = LeanLoopRate(kTurn);
+    engineRates.push_back(engine);
+    leanRates.push_back(reference);
+    ratios.push_back(engine / reference);
+  }
+  state.counters["cycles_per_second"] = Median(engineRates);
+  state.counters["reference_per_second"] = Median(leanRates);
+  state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_RunEngineBesideLean)->Iterations(100)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace k1804::bench

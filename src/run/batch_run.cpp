@@ -9,6 +9,7 @@
 
 #include "machine/cycle.h"
 #include "machine/k04_format.h"
+#include "machine/translated_cycles.h"
 #include "run/run_rules.h"
 
 namespace k1804 {
@@ -228,8 +229,8 @@ BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* tra
   MachineState& m = s.machine;
   BatchOutcome outcome;
   if (!trace) {
-    // Nothing looks at a cycle: the whole run is one batch.
-    const CycleRun run = RunCycles(m, s.pathMarks, s.store, maxCycles);
+    // Nothing looks at a cycle: the whole run is one batch, of translated rows.
+    const CycleRun run = RunTranslatedCycles(m, s.pathMarks, s.store, maxCycles);
     outcome.cycles = run.cycles;
     outcome.finished = run.pastEnd;
     StopRun(s);

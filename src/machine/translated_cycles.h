@@ -1,0 +1,36 @@
+#pragma once
+// Cycles by translated rows: the automatic run's fast form of RunCycles.
+//
+// Why it exists: the plain cycle (cycle.h) reads every field of the row at
+// every step and keeps each part of the state, the temporaries too, exact at
+// every cycle; a long run spends its time in four dispatches on field codes a
+// cycle. Here each row of the memory, once decoded, picks a handler made for
+// its operand sources, function class, destination and jump class (one of
+// the template instances in translated_cycles.cpp); the handler takes the
+// rest of the row (A, B, D, C0, BR, the shift inputs) as constants and keeps
+// only what a later cycle reads in locals: the registers, Q, Y, the flags as
+// the latch will take them, the latch, the stack and MicroCounter.
+//
+// How it stays exact: the plain cycle remains the one definition of
+// behaviour. A handler first works out the next address (which needs nothing
+// of this cycle's slice); when that row may not be translated (a field
+// outside its table, a row outside `rows`, past LastUsedAddress) or this is
+// the batch's last cycle, the state is stored back as it stood before this
+// cycle and the plain cycle makes it, which writes every temporary, the
+// marks, the fields and EditRow. So the state after every batch is the one
+// RunCycles leaves, and rows with odd codes only ever run the plain cycle.
+// A differential test (tests/translated_cycles_test.cpp) and the fuzz oracle
+// hold the two against each other.
+#include <cstdint>
+
+#include "machine/control_store.h"
+#include "machine/cycle.h"
+#include "machine/machine_state.h"
+
+namespace k1804 {
+
+// What RunCycles makes of the same arguments, state for state.
+CycleRun RunTranslatedCycles(MachineState& machine, PathMarks& pathMarks, MicroprogramStore& store,
+                             uint64_t maxCycles, uint16_t rows = kAllRows);
+
+}  // namespace k1804
