@@ -27,13 +27,18 @@ constexpr bool Latches(unsigned jump) { return jump <= JumpTop; }
 // Those whose next address is fixed for the batch.
 constexpr bool FixedNext(unsigned jump) { return jump <= JumpPop; }
 
-// A handler is named by its instance: function class (4) x ID (8) x jump
-// class (8). The operand sources are constants of the row (masks). One more
-// handler gives the row back to the plain cycle at once.
-constexpr unsigned kHandlers = 4 * 8 * 8;
+// The sources of the operand S.
+enum SourceClass : unsigned { SourceQ, SourceB, SourceA, SourceZero };
+constexpr unsigned kSourceOfIS[8] = {SourceQ, SourceB, SourceQ, SourceB,
+                                     SourceA, SourceA, SourceQ, SourceZero};
+
+// A handler is named by its instance: S source (4) x function class (4) x ID
+// (8) x jump class (8). The operand R is a constant of the row and the A
+// port masked. One more handler gives the row back to the plain cycle at once.
+constexpr unsigned kHandlers = 4 * 4 * 8 * 8;
 constexpr unsigned kGiveBack = kHandlers;
-constexpr unsigned HandlerOf(unsigned function, unsigned id, unsigned jump) {
-  return (function * 8 + id) * 8 + jump;
+constexpr unsigned HandlerOf(unsigned source, unsigned function, unsigned id, unsigned jump) {
+  return ((source * 4 + function) * 8 + id) * 8 + jump;
 }
 
 // The flags of a cycle, kept as the function left them, so that a cycle pays
@@ -82,8 +87,8 @@ constexpr std::array<uint8_t, 8 * kRawFlagsCount> kTaken = [] {
 struct alignas(32) TranslatedRow {
   uint16_t handler = kGiveBack;
   uint8_t A = 0, B = 0, C0 = 0;
-  // The operands: R = (A port & rFromA) | rConstant, S = the sources masked.
-  uint8_t rFromA = 0, rConstant = 0, sFromQ = 0, sFromB = 0, sFromA = 0;
+  // The operand R: (A port & rFromA) | rConstant.
+  uint8_t rFromA = 0, rConstant = 0;
   uint8_t invertR = 0, invertS = 0;  // 15 for a sum or a logic step on the inverse
   // The shifter's inputs, as bit numbers of the word of candidate bits (see
   // ShifterInputs): 0 for a 0 shifted in.
@@ -119,16 +124,8 @@ TranslatedRow Translate(const MicroFields& f, unsigned address, uint8_t external
   TranslatedRow t;
   t.A = f.A, t.B = f.B, t.C0 = f.C0;
   constexpr uint8_t kAll = 15;
-  switch (f.IS) {
-    case 0: t.rFromA = kAll, t.sFromQ = kAll; break;
-    case 1: t.rFromA = kAll, t.sFromB = kAll; break;
-    case 2: t.sFromQ = kAll; break;
-    case 3: t.sFromB = kAll; break;
-    case 4: t.sFromA = kAll; break;
-    case 5: t.rConstant = f.D, t.sFromA = kAll; break;
-    case 6: t.rConstant = f.D, t.sFromQ = kAll; break;
-    default: t.rConstant = f.D; break;
-  }
+  if (f.IS <= 1) t.rFromA = kAll;
+  if (f.IS >= 5) t.rConstant = f.D;
   unsigned function = FunctionAdd;
   switch (f.IF) {
     case 0: break;
@@ -174,8 +171,9 @@ TranslatedRow Translate(const MicroFields& f, unsigned address, uint8_t external
   // A fixed next row that may not run translated: this row is the plain
   // cycle's each time, and its handler need not test its next address.
   const bool nextTranslatable = (translatable >> t.target) & 1u;
-  t.handler = static_cast<uint16_t>(
-      FixedNext(jump) && !nextTranslatable ? kGiveBack : HandlerOf(function, f.ID, jump));
+  t.handler = static_cast<uint16_t>(FixedNext(jump) && !nextTranslatable
+                                        ? kGiveBack
+                                        : HandlerOf(kSourceOfIS[f.IS], function, f.ID, jump));
   return t;
 }
 
@@ -260,7 +258,8 @@ void StoreLive(const Live& s, MachineState& m) {
 template <unsigned kHandler>
 [[gnu::always_inline]] inline bool Step(const TranslatedRow& row, Live& s, uint8_t* R,
                                         uint8_t* stack) {
-  constexpr unsigned kFunction = kHandler >> 6, kID = (kHandler >> 3) & 7u, kJump = kHandler & 7u;
+  constexpr unsigned kSource = kHandler >> 8, kFunction = (kHandler >> 6) & 3u,
+                     kID = (kHandler >> 3) & 7u, kJump = kHandler & 7u;
   if (s.remaining == 0) return false;  // the batch's last cycle
   // The sequencer first: it needs nothing of this cycle's slice. A push may
   // write its slot before the test of the next row: the plain cycle would
@@ -308,9 +307,12 @@ template <unsigned kHandler>
   --s.remaining;
 
   // The slice: ports, operands, function, destination.
-  const unsigned aPort = R[row.A], bPort = R[row.B];
+  const unsigned aPort = R[row.A];
   const unsigned r = (aPort & row.rFromA) | row.rConstant;
-  const unsigned sOperand = (s.Q & row.sFromQ) | (bPort & row.sFromB) | (aPort & row.sFromA);
+  unsigned sOperand = 0;
+  if constexpr (kSource == SourceQ) sOperand = s.Q;
+  if constexpr (kSource == SourceB) sOperand = R[row.B];
+  if constexpr (kSource == SourceA) sOperand = aPort;
   unsigned f;
   [[maybe_unused]] unsigned raw;
   if constexpr (kFunction == FunctionAdd) {
@@ -342,41 +344,68 @@ template <unsigned kHandler>
 }
 
 // Translated cycles from s.microCounter until one must be the plain cycle's.
-[[gnu::noinline]] void RunHandlers(const TranslatedRows& rows, Live& live, MachineState& machine) {
+// Each handler goes to the next one itself (a computed goto: one indirect
+// jump a cycle, from a place of its own, which the processor learns to
+// foresee per handler); the rows are copied next to the registers.
+[[gnu::noinline]] void RunHandlers(const TranslatedRows& translated, Live& live,
+                                   MachineState& machine) {
+  // The handlers by number (three hexadecimal digits), and the place to
+  // give the cycle back to the plain one.
+// clang-format off
+#define K1804_LABEL(x, y, z) &&handler_##x##y##z,
+#define K1804_LABELS_16(x, y) \
+  K1804_LABEL(x, y, 0) K1804_LABEL(x, y, 1) K1804_LABEL(x, y, 2) K1804_LABEL(x, y, 3) \
+  K1804_LABEL(x, y, 4) K1804_LABEL(x, y, 5) K1804_LABEL(x, y, 6) K1804_LABEL(x, y, 7) \
+  K1804_LABEL(x, y, 8) K1804_LABEL(x, y, 9) K1804_LABEL(x, y, a) K1804_LABEL(x, y, b) \
+  K1804_LABEL(x, y, c) K1804_LABEL(x, y, d) K1804_LABEL(x, y, e) K1804_LABEL(x, y, f)
+#define K1804_LABELS_256(x) \
+  K1804_LABELS_16(x, 0) K1804_LABELS_16(x, 1) K1804_LABELS_16(x, 2) K1804_LABELS_16(x, 3) \
+  K1804_LABELS_16(x, 4) K1804_LABELS_16(x, 5) K1804_LABELS_16(x, 6) K1804_LABELS_16(x, 7) \
+  K1804_LABELS_16(x, 8) K1804_LABELS_16(x, 9) K1804_LABELS_16(x, a) K1804_LABELS_16(x, b) \
+  K1804_LABELS_16(x, c) K1804_LABELS_16(x, d) K1804_LABELS_16(x, e) K1804_LABELS_16(x, f)
+  static const void* const kPlaces[kHandlers + 1] = {
+      K1804_LABELS_256(0) K1804_LABELS_256(1) K1804_LABELS_256(2) K1804_LABELS_256(3)
+      &&giveBack};
+  // clang-format on
+  static_assert(kHandlers == 4 * 256);
   Live s = live;
   RegisterFileCells R = machine.RegisterFile;
   AddressStackCells stack = machine.AddressStack;
-  for (;;) {
-    const TranslatedRow& row = rows[s.microCounter];
-    switch (row.handler) {
-#define K1804_HANDLER(k)                                     \
-  case (k):                                                  \
-    if (Step<(k)>(row, s, R.data(), stack.data())) continue; \
-    break;
-#define K1804_HANDLERS_4(k) \
-  K1804_HANDLER(k) K1804_HANDLER(k + 1) K1804_HANDLER(k + 2) K1804_HANDLER(k + 3)
-#define K1804_HANDLERS_16(k) \
-  K1804_HANDLERS_4(k) K1804_HANDLERS_4(k + 4) K1804_HANDLERS_4(k + 8) K1804_HANDLERS_4(k + 12)
-#define K1804_HANDLERS_64(k) \
-  K1804_HANDLERS_16(k) K1804_HANDLERS_16(k + 16) K1804_HANDLERS_16(k + 32) K1804_HANDLERS_16(k + 48)
-      K1804_HANDLERS_64(0)
-      K1804_HANDLERS_64(64)
-      K1804_HANDLERS_64(128)
-      K1804_HANDLERS_64(192)
+  const TranslatedRows rows = translated;
+  const void* places[kAddresses];
+  for (unsigned a = 0; a < kAddresses; ++a) places[a] = kPlaces[rows[a].handler];
+  goto* places[s.microCounter];
+  // clang-format off
+#define K1804_HANDLER(x, y, z) \
+  handler_##x##y##z: \
+  if (!Step<0x##x##y##z>(rows[s.microCounter], s, R.data(), stack.data())) goto giveBack; \
+  goto* places[s.microCounter];
+#define K1804_HANDLERS_16(x, y) \
+  K1804_HANDLER(x, y, 0) K1804_HANDLER(x, y, 1) K1804_HANDLER(x, y, 2) K1804_HANDLER(x, y, 3) \
+  K1804_HANDLER(x, y, 4) K1804_HANDLER(x, y, 5) K1804_HANDLER(x, y, 6) K1804_HANDLER(x, y, 7) \
+  K1804_HANDLER(x, y, 8) K1804_HANDLER(x, y, 9) K1804_HANDLER(x, y, a) K1804_HANDLER(x, y, b) \
+  K1804_HANDLER(x, y, c) K1804_HANDLER(x, y, d) K1804_HANDLER(x, y, e) K1804_HANDLER(x, y, f)
+#define K1804_HANDLERS_256(x) \
+  K1804_HANDLERS_16(x, 0) K1804_HANDLERS_16(x, 1) K1804_HANDLERS_16(x, 2) K1804_HANDLERS_16(x, 3) \
+  K1804_HANDLERS_16(x, 4) K1804_HANDLERS_16(x, 5) K1804_HANDLERS_16(x, 6) K1804_HANDLERS_16(x, 7) \
+  K1804_HANDLERS_16(x, 8) K1804_HANDLERS_16(x, 9) K1804_HANDLERS_16(x, a) K1804_HANDLERS_16(x, b) \
+  K1804_HANDLERS_16(x, c) K1804_HANDLERS_16(x, d) K1804_HANDLERS_16(x, e) K1804_HANDLERS_16(x, f)
+  K1804_HANDLERS_256(0)
+  K1804_HANDLERS_256(1)
+  K1804_HANDLERS_256(2)
+  K1804_HANDLERS_256(3)
+  // clang-format on
+#undef K1804_LABEL
+#undef K1804_LABELS_16
+#undef K1804_LABELS_256
 #undef K1804_HANDLER
-#undef K1804_HANDLERS_4
 #undef K1804_HANDLERS_16
-#undef K1804_HANDLERS_64
-      case kGiveBack: break;
-      default: __builtin_unreachable();
-    }
-    break;
-  }
+#undef K1804_HANDLERS_256
+giveBack:
   live = s;
   machine.RegisterFile = R;
   machine.AddressStack = stack;
 }
-static_assert(kHandlers == 256);
 
 // Translated cycles from the row at MicroCounter (which may be translated,
 // in a state LiveOf takes), ended by one plain cycle.
