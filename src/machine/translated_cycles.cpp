@@ -1,8 +1,11 @@
 #include "machine/translated_cycles.h"
 
 #include <array>
+#include <cstring>
 
 namespace k1804 {
+
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // The function classes: the three sums (with R or S inverted by a constant),
@@ -98,8 +101,9 @@ struct alignas(32) TranslatedRow {
   uint8_t pushed = 0;       // what a call pushes: address + 1, 16 after the last row
   // The conditional jumps: whether the latch (raw) makes the jump, a table
   // for each bit and value tested.
-  uint16_t takenOffset = 0;   // where the row's test begins in kTaken
-  uint32_t translatable = 0;  // bit a: row a may run translated in this batch
+  uint16_t takenOffset = 0;     // where the row's test begins in kTaken
+  uint32_t translatable = 0;    // bit a: row a may run translated in this batch
+  const void* place = nullptr;  // where the handler's code is, once known
 };
 
 using TranslatedRows = std::array<TranslatedRow, kAddresses>;
@@ -347,8 +351,7 @@ template <unsigned kHandler>
 // Each handler goes to the next one itself (a computed goto: one indirect
 // jump a cycle, from a place of its own, which the processor learns to
 // foresee per handler); the rows are copied next to the registers.
-[[gnu::noinline]] void RunHandlers(const TranslatedRows& translated, Live& live,
-                                   MachineState& machine) {
+[[gnu::noinline]] void RunHandlers(TranslatedRows& translated, Live& live, MachineState& machine) {
   // The handlers by number (three hexadecimal digits), and the place to
   // give the cycle back to the plain one.
 // clang-format off
@@ -371,15 +374,15 @@ template <unsigned kHandler>
   Live s = live;
   RegisterFileCells R = machine.RegisterFile;
   AddressStackCells stack = machine.AddressStack;
-  const TranslatedRows rows = translated;
-  const void* places[kAddresses];
-  for (unsigned a = 0; a < kAddresses; ++a) places[a] = kPlaces[rows[a].handler];
-  goto* places[s.microCounter];
+  if (!translated[0].place)
+    for (TranslatedRow& row : translated) row.place = kPlaces[row.handler];
+  const TranslatedRows& rows = translated;
+  goto* rows[s.microCounter].place;
   // clang-format off
 #define K1804_HANDLER(x, y, z) \
   handler_##x##y##z: \
   if (!Step<0x##x##y##z>(rows[s.microCounter], s, R.data(), stack.data())) goto giveBack; \
-  goto* places[s.microCounter];
+  goto* rows[s.microCounter].place;
 #define K1804_HANDLERS_16(x, y) \
   K1804_HANDLER(x, y, 0) K1804_HANDLER(x, y, 1) K1804_HANDLER(x, y, 2) K1804_HANDLER(x, y, 3) \
   K1804_HANDLER(x, y, 4) K1804_HANDLER(x, y, 5) K1804_HANDLER(x, y, 6) K1804_HANDLER(x, y, 7) \
@@ -409,7 +412,7 @@ giveBack:
 
 // Translated cycles from the row at MicroCounter (which may be translated,
 // in a state LiveOf takes), ended by one plain cycle.
-CycleRun TranslatedRun(const TranslatedRows& rows, Live s, const DecodedRows& decoded,
+CycleRun TranslatedRun(TranslatedRows& rows, Live s, const DecodedRows& decoded,
                        MachineState& machine, PathMarks& pathMarks, MicroprogramStore& store,
                        uint64_t maxCycles) {
   s.remaining = maxCycles - 1;
@@ -432,19 +435,49 @@ CycleRun TranslatedRun(const TranslatedRows& rows, Live s, const DecodedRows& de
   return run;
 }
 
+// The rows translated for the last batch on this thread, kept for the next
+// with the same memory and bounds (the run control makes a batch of a few
+// hundred cycles between two looks at the keyboard), with the rows decoded
+// for the plain cycle.
+struct Translation {
+  DecodedRows decoded;
+  uint16_t rows = 0;
+  uint8_t lastUsed = 0, externalAddress = 0;
+  bool made = false;
+  uint32_t translatable = 0;
+  TranslatedRows translated;
+};
+thread_local Translation lastTranslation;
+
+Translation& TranslationOf(const MicroprogramStore& store, uint8_t externalAddress, uint16_t rows) {
+  Translation& t = lastTranslation;
+  if (t.made && t.rows == rows && t.lastUsed == store.LastUsedAddress &&
+      t.externalAddress == externalAddress &&
+      std::memcmp(&t.decoded.cells, &store.ControlStore, sizeof t.decoded.cells) == 0)
+    return t;
+  t.decoded = DecodedRowsOf(store.ControlStore);
+  t.rows = rows;
+  t.lastUsed = store.LastUsedAddress;
+  t.externalAddress = externalAddress;
+  t.made = true;
+  const uint16_t inTables = static_cast<uint16_t>(~t.decoded.outsideTables);
+  const uint32_t withinProgram = t.lastUsed >= 15 ? 0xFFFFu : (2u << t.lastUsed) - 1u;
+  t.translatable = rows & inTables & withinProgram;
+  for (unsigned a = 0; a < kAddresses; ++a)
+    t.translated[a] = (inTables >> a) & 1u
+                          ? Translate(t.decoded.rows[a].fields, a, externalAddress, t.translatable)
+                          : TranslatedRow{};
+  return t;
+}
+
 }  // namespace
 
 CycleRun RunTranslatedCycles(MachineState& machine, PathMarks& pathMarks, MicroprogramStore& store,
                              uint64_t maxCycles, uint16_t rows) {
-  const DecodedRows& decoded = DecodedRowsOf(store.ControlStore);
+  Translation& translation = TranslationOf(store, machine.ExternalAddress, rows);
+  const DecodedRows& decoded = translation.decoded;
+  TranslatedRows& translated = translation.translated;
   const uint16_t inTables = static_cast<uint16_t>(~decoded.outsideTables);
-  const uint8_t lastUsed = store.LastUsedAddress;
-  const uint32_t withinProgram = lastUsed >= 15 ? 0xFFFFu : (2u << lastUsed) - 1u;
-  const uint32_t translatable = rows & inTables & withinProgram;
-  TranslatedRows translated;
-  for (unsigned a = 0; a < kAddresses; ++a)
-    if ((inTables >> a) & 1u)
-      translated[a] = Translate(decoded.rows[a].fields, a, machine.ExternalAddress, translatable);
 
   CycleRun run;
   while (run.cycles < maxCycles) {
@@ -453,7 +486,7 @@ CycleRun RunTranslatedCycles(MachineState& machine, PathMarks& pathMarks, Microp
     const uint64_t left = maxCycles - run.cycles;
     Live live;
     CycleRun part;
-    if (!LiveOf(machine, live))  // one plain cycle, after which the state may be
+    if (!LiveOf(machine, live))  // a state only odd rows make: plain cycles until it is gone
       part = cycle::RunBatch<false, false>(decoded, machine, pathMarks, store, 1, rows);
     else if ((inTables >> address) & 1u)
       part = TranslatedRun(translated, live, decoded, machine, pathMarks, store, left);
@@ -469,5 +502,17 @@ CycleRun RunTranslatedCycles(MachineState& machine, PathMarks& pathMarks, Microp
   }
   return run;
 }
+
+#else
+
+// The page keeps the plain batch: WebAssembly has no indirect jump, so the
+// handlers' jumps would become one loop of a thousand cases, which the page's
+// optimiser takes minutes over.
+CycleRun RunTranslatedCycles(MachineState& machine, PathMarks& pathMarks, MicroprogramStore& store,
+                             uint64_t maxCycles, uint16_t rows) {
+  return RunCycles(machine, pathMarks, store, maxCycles, rows);
+}
+
+#endif
 
 }  // namespace k1804
