@@ -107,16 +107,6 @@ double BareLoopRate(uint64_t cycles) {
   return double(cycles) / seconds;
 }
 
-double RunEngineRate(uint64_t cycles) {
-  auto p = Load(LoopingProgram());
-  PrepareBatchRun(*p, 0);
-  const Clock::time_point start = Clock::now();
-  const BatchOutcome outcome = RunBatchCycles(*p, cycles, nullptr);
-  const double seconds = Seconds(Clock::now() - start);
-  asm volatile("" : : "r"(p->machine.RegisterFile.data()) : "memory");
-  return double(outcome.cycles) / seconds;
-}
-
 double LeanLoopRate(uint64_t cycles) {
   const auto rows = Predecode(LoopingProgram());
   LeanMachine m;

@@ -42,9 +42,6 @@ class PinnedToThisCpu {
 // and FinishCycle with the machine in registers) over the looping program for
 // the given number of cycles, in one batch; cycles per second.
 double BareLoopRate(uint64_t cycles);
-// The engine of `k1804 run` without a trace (RunBatchCycles: the translated
-// rows) over the same program from address 0; cycles per second.
-double RunEngineRate(uint64_t cycles);
 // The lean loop of lean_cycle.h over the same program, rows decoded once,
 // in one batch: the reference of the cycle's speed.
 double LeanLoopRate(uint64_t cycles);

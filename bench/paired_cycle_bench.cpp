@@ -4,9 +4,22 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "run/batch_run.h"
 
 namespace k1804::bench {
 namespace {
+
+// The engine of `k1804 run` without a trace (RunBatchCycles: the translated
+// rows) over the looping program from address 0; cycles per second.
+double RunEngineRate(uint64_t cycles) {
+  auto p = Load(LoopingProgram());
+  PrepareBatchRun(*p, 0);
+  const Clock::time_point start = Clock::now();
+  const BatchOutcome outcome = RunBatchCycles(*p, cycles, nullptr);
+  const double seconds = Seconds(Clock::now() - start);
+  asm volatile("" : : "r"(p->machine.RegisterFile.data()) : "memory");
+  return double(outcome.cycles) / seconds;
+}
 
 void BM_CycleBesideLean(benchmark::State& state) {
   constexpr uint64_t kTurn = 200'000;

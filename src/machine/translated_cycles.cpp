@@ -447,7 +447,7 @@ struct Translation {
   uint32_t translatable = 0;
   TranslatedRows translated;
 };
-thread_local Translation lastTranslation;
+alignas(64) thread_local Translation lastTranslation;
 
 Translation& TranslationOf(const MicroprogramStore& store, uint8_t externalAddress, uint16_t rows) {
   Translation& t = lastTranslation;
