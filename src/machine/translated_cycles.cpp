@@ -87,7 +87,7 @@ constexpr std::array<uint8_t, 8 * kRawFlagsCount> kTaken = [] {
 }();
 
 // A row as its handler reads it.
-struct alignas(32) TranslatedRow {
+struct alignas(64) TranslatedRow {
   uint16_t handler = kGiveBack;
   uint8_t A = 0, B = 0, C0 = 0;
   // The operand R: (A port & rFromA) | rConstant.
@@ -101,9 +101,10 @@ struct alignas(32) TranslatedRow {
   uint8_t pushed = 0;       // what a call pushes: address + 1, 16 after the last row
   // The conditional jumps: whether the latch (raw) makes the jump, a table
   // for each bit and value tested.
-  uint16_t takenOffset = 0;     // where the row's test begins in kTaken
-  uint32_t translatable = 0;    // bit a: row a may run translated in this batch
-  const void* place = nullptr;  // where the handler's code is, once known
+  uint16_t takenOffset = 0;         // where the row's test begins in kTaken
+  uint32_t translatable = 0;        // bit a: row a may run translated in this batch
+  const void* place = nullptr;      // where the handler's code is, once known
+  const void* nextPlace = nullptr;  // that of the next row, when it is fixed
 };
 
 using TranslatedRows = std::array<TranslatedRow, kAddresses>;
@@ -375,14 +376,20 @@ template <unsigned kHandler>
   RegisterFileCells R = machine.RegisterFile;
   AddressStackCells stack = machine.AddressStack;
   if (!translated[0].place)
-    for (TranslatedRow& row : translated) row.place = kPlaces[row.handler];
+    for (TranslatedRow& row : translated) {
+      row.place = kPlaces[row.handler];
+      row.nextPlace = kPlaces[translated[row.target].handler];
+    }
   const TranslatedRows& rows = translated;
   goto* rows[s.microCounter].place;
   // clang-format off
 #define K1804_HANDLER(x, y, z) \
-  handler_##x##y##z: \
-  if (!Step<0x##x##y##z>(rows[s.microCounter], s, R.data(), stack.data())) goto giveBack; \
-  goto* rows[s.microCounter].place;
+  handler_##x##y##z: { \
+    const TranslatedRow& row = rows[s.microCounter]; \
+    if (!Step<0x##x##y##z>(row, s, R.data(), stack.data())) goto giveBack; \
+    if constexpr (FixedNext(0x##x##y##z & 7u)) goto* row.nextPlace; \
+    goto* rows[s.microCounter].place; \
+  }
 #define K1804_HANDLERS_16(x, y) \
   K1804_HANDLER(x, y, 0) K1804_HANDLER(x, y, 1) K1804_HANDLER(x, y, 2) K1804_HANDLER(x, y, 3) \
   K1804_HANDLER(x, y, 4) K1804_HANDLER(x, y, 5) K1804_HANDLER(x, y, 6) K1804_HANDLER(x, y, 7) \
