@@ -260,9 +260,24 @@ void StoreLive(const Live& s, MachineState& m) {
 
 // One translated cycle of the row at s.microCounter, or false (with s as it
 // was) when the plain cycle must make it.
+// A handler is inlined at its place in RunHandlers, so that the state stays in
+// registers from one to the next. Built with the sanitizers (their checks and
+// the fuzzers' counters on every step), a thousand of them inlined into one
+// function take the compiler many minutes: there each is a function of its
+// own, the same code called from its place.
+#if defined(__SANITIZE_ADDRESS__)
+#define K1804_HANDLER_INLINE [[gnu::noinline]]
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define K1804_HANDLER_INLINE [[gnu::noinline]]
+#endif
+#endif
+#ifndef K1804_HANDLER_INLINE
+#define K1804_HANDLER_INLINE [[gnu::always_inline]] inline
+#endif
+
 template <unsigned kHandler>
-[[gnu::always_inline]] inline bool Step(const TranslatedRow& row, Live& s, uint8_t* R,
-                                        uint8_t* stack) {
+K1804_HANDLER_INLINE bool Step(const TranslatedRow& row, Live& s, uint8_t* R, uint8_t* stack) {
   constexpr unsigned kSource = kHandler >> 8, kFunction = (kHandler >> 6) & 3u,
                      kID = (kHandler >> 3) & 7u, kJump = kHandler & 7u;
   if (s.remaining == 0) return false;  // the batch's last cycle
