@@ -1,11 +1,14 @@
 // What --trace=changes saves: the bytes of the trace of the same cycles in
-// both kinds, on the benchmark's sixteen-row program and on a one-row loop.
+// both kinds, on the benchmark's sixteen-row program and on a one-row loop;
+// and what it costs: both kinds in turns on one CPU.
 #include <benchmark/benchmark.h>
 
 #include <ostream>
 #include <streambuf>
+#include <vector>
 
 #include "bench_programs.h"
+#include "bench_support.h"
 #include "run/batch_run.h"
 #include "run/run_rules.h"
 
@@ -64,6 +67,37 @@ BENCHMARK(BM_TraceChangesBytes_Looping)->Iterations(1)->Unit(benchmark::kMillise
 
 void BM_TraceChangesBytes_OneRow(benchmark::State& state) { TraceBytesBench(state, OneRowLoop()); }
 BENCHMARK(BM_TraceChangesBytes_OneRow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Trace lines per second of both kinds over the same cycles, in turns of
+// kTurn cycles each on one CPU: the ratio is changes / full, which is to hold
+// at 1 or more (--trace=changes no slower than --trace).
+void TraceSpeedBench(benchmark::State& state, const std::array<bench::Row, 16>& rows) {
+  constexpr uint64_t kTurn = 200'000;
+  std::vector<double> fullRates, changesRates, ratios;
+  const bench::PinnedToThisCpu pinned;
+  auto rate = [&](TraceLines kind) {
+    const bench::Clock::time_point start = bench::Clock::now();
+    benchmark::DoNotOptimize(TraceBytes(rows, kind, kTurn));
+    return double(kTurn) / bench::Seconds(bench::Clock::now() - start);
+  };
+  for (auto _ : state) {
+    const double full = rate(TraceLines::Full), changes = rate(TraceLines::Changes);
+    fullRates.push_back(full);
+    changesRates.push_back(changes);
+    ratios.push_back(changes / full);
+  }
+  state.counters["changes_lines_per_second"] = bench::Median(changesRates);
+  state.counters["full_lines_per_second"] = bench::Median(fullRates);
+  state.counters["ratio"] = bench::Median(ratios);
+}
+
+void BM_TraceChangesSpeed_Looping(benchmark::State& state) {
+  TraceSpeedBench(state, bench::LoopingProgram());
+}
+BENCHMARK(BM_TraceChangesSpeed_Looping)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_TraceChangesSpeed_OneRow(benchmark::State& state) { TraceSpeedBench(state, OneRowLoop()); }
+BENCHMARK(BM_TraceChangesSpeed_OneRow)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace k1804

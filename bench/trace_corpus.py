@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Runs `k1804 run --trace`, and `k1804 run` without it, over the examples and
-a fixed set of random microprograms and writes every output into one
-directory, so that two builds can be compared byte for byte (diff -r), or
-prints one digest of them all.
+"""Runs `k1804 run --trace`, `k1804 run --trace=changes` and `k1804 run`
+without a trace over the examples and a fixed set of random microprograms
+and writes every output into one directory, so that two builds can be
+compared byte for byte (diff -r), or prints one digest of them all.
 
     bench/trace_corpus.py K1804 OUT_DIR     # the outputs, one file per run
     bench/trace_corpus.py K1804 --digest    # only the SHA-256 of all of them
@@ -61,7 +61,8 @@ def main():
             program = os.path.join(scratch, name)
             with open(program, "wb") as f:
                 f.write(text)
-            for kind, trace in (("out", ["--trace"]), ("result", [])):
+            for kind, trace in (("out", ["--trace"]), ("changes", ["--trace=changes"]),
+                                ("result", [])):
                 done = subprocess.run([os.path.abspath(binary), "run", name] + trace + options,
                                       capture_output=True, cwd=scratch)
                 output = b"exit %d\n" % done.returncode + done.stdout + done.stderr

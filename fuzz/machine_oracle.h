@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "program/program.h"
 #include "fuzz_checks.h"
 #include "run/batch_run.h"
 #include "machine/cycle.h"
+#include "machine/translated_cycles.h"
 
 namespace k1804::fuzzing {
 
@@ -81,11 +83,41 @@ inline void CheckTraceLine(const std::string& line, const MachineState& m, const
   }
 }
 
+// The translated cycles against the plain ones from the state p holds, in
+// batches of sizes that cross every kind of edge: the same cycles, the same
+// state byte for byte, the same marks and working row after each.
+inline void CheckTranslatedCycles(const Program& p, int cycles) {
+  struct Copy {
+    MachineState machine;
+    PathMarks marks;
+    MicroprogramStore store;
+  };
+  Copy plain{p.machine, p.pathMarks, p.store}, translated = plain;
+  constexpr uint64_t kBatches[] = {1, 2, 3, 16, 17, 250};
+  uint64_t done = 0;
+  for (size_t b = 0; done < static_cast<uint64_t>(cycles); b = (b + 1) % std::size(kBatches)) {
+    const CycleRun r = RunCycles(plain.machine, plain.marks, plain.store, kBatches[b]);
+    const CycleRun t = RunTranslatedCycles(translated.machine, translated.marks, translated.store,
+                                           kBatches[b]);
+    Require(r.cycles == t.cycles && r.pastEnd == t.pastEnd && r.lastAddress == t.lastAddress,
+            "translated cycles run as many cycles as the plain ones and stop alike");
+    Require(std::memcmp(&plain.machine, &translated.machine, sizeof(MachineState)) == 0,
+            "translated cycles leave the state the plain ones leave");
+    Require(plain.marks.bits == translated.marks.bits &&
+                plain.store.EditRow == translated.store.EditRow,
+            "translated cycles leave the marks and the working row the plain ones leave");
+    if (r.pastEnd || r.cycles == 0) break;
+    done += r.cycles;
+  }
+}
+
 // Runs the microprogram in p's memory for up to cycles cycles the way
-// `k1804 run` does, checking the machine and the trace after each one.
+// `k1804 run` does, checking the machine and the trace after each one, and
+// the translated cycles against the plain ones on the same run.
 inline void CheckRun(Program& p, int start, int cycles) {
   if (!FindLastUsedRow(p.store)) return;
   PrepareBatchRun(p, start);
+  CheckTranslatedCycles(p, cycles);
   MachineState& m = p.machine;
   std::string line;
   for (int c = 1; c <= cycles; ++c) {

@@ -9,6 +9,7 @@
 
 #include "machine/cycle.h"
 #include "machine/k04_format.h"
+#include "machine/translated_cycles.h"
 #include "run/run_rules.h"
 
 namespace k1804 {
@@ -131,9 +132,11 @@ void WriteStateField(LineWriter& w, const Simulation& s) {
   }
 }
 
-// The trace lines of --trace=changes: the keys after "cycle" are kept as the
-// last line wrote them (", \"KEY\": VALUE"), and a line writes those whose text
-// differs, which is to say whose value does: an array or the latch is one key.
+// The trace lines of --trace=changes: after the first line, which holds every
+// key, a line holds "cycle" and the keys whose value differs from that of the
+// line before (an array or the latch is one key). The values of the last line
+// are kept as they were, and compared as values: only a key that changed is
+// formatted.
 class ChangedKeys {
  public:
   void Append(std::string& line, uint64_t cycle, unsigned address, const Simulation& s,
@@ -143,33 +146,46 @@ class ChangedKeys {
     char buffer[kMaxLine];
     LineWriter w(buffer);
     w.Text("\"cycle\": "), w.Number(cycle);
+    const uint8_t next = s.machine.MicroCounter;
+    if (first_ || address != address_)
+      w.Text(", \"address\": "), w.Small(static_cast<uint8_t>(address));
+    if (first_ || next != next_) w.Text(", \"next\": "), w.Small(next);
+    StateKeys(w, s, std::make_index_sequence<kStateFields.size()>());
+    w.Text("}\n");
     line += w.Written();
-    Key(line, 0,
-        [&](LineWriter& k) { k.Text(", \"address\": "), k.Small(static_cast<uint8_t>(address)); });
-    Key(line, 1, [&](LineWriter& k) { k.Text(", \"next\": "), k.Small(s.machine.MicroCounter); });
-    StateKeys(line, s, std::make_index_sequence<kStateFields.size()>());
-    line += "}\n";
+    address_ = address;
+    next_ = next;
+    machine_ = s.machine;
+    marks_ = s.pathMarks;
     first_ = false;
   }
 
  private:
-  template <class Write>
-  void Key(std::string& line, size_t index, Write write) {
-    char buffer[kMaxLine];
-    LineWriter k(buffer);
-    write(k);
-    const std::string_view text = k.Written();
-    if (!first_ && text == last_[index]) return;
-    line += text;
-    last_[index].assign(text);
+  template <size_t I>
+  bool Changed(const Simulation& s) const {
+    constexpr StateField field = kStateFields[I];
+    const MachineState& m = s.machine;
+    if constexpr (field.kind == StateFieldKind::Byte)
+      return m.*(field.byte) != machine_.*(field.byte);
+    else if constexpr (field.kind == StateFieldKind::RegisterFile)
+      return m.RegisterFile != machine_.RegisterFile;
+    else if constexpr (field.kind == StateFieldKind::StatusLatch)
+      return m.StatusLatch != machine_.StatusLatch;
+    else if constexpr (field.kind == StateFieldKind::AddressStack)
+      return m.AddressStack != machine_.AddressStack;
+    else
+      return s.pathMarks.bits != marks_.bits;
   }
   template <size_t... I>
-  void StateKeys(std::string& line, const Simulation& s, std::index_sequence<I...>) {
-    (Key(line, 2 + I, [&](LineWriter& k) { WriteStateField<I>(k, s); }), ...);
+  void StateKeys(LineWriter& w, const Simulation& s, std::index_sequence<I...>) {
+    ((first_ || Changed<I>(s) ? WriteStateField<I>(w, s) : void()), ...);
   }
 
-  std::array<std::string, 2 + kStateFields.size()> last_;
   bool first_ = true;
+  unsigned address_ = 0;
+  uint8_t next_ = 0;
+  MachineState machine_;
+  PathMarks marks_;
 };
 
 void WriteStatusLatch(LineWriter& w, const std::array<uint8_t, 4>& latch) {
@@ -228,8 +244,8 @@ BatchOutcome RunBatchCycles(Simulation& s, uint64_t maxCycles, std::ostream* tra
   MachineState& m = s.machine;
   BatchOutcome outcome;
   if (!trace) {
-    // Nothing looks at a cycle: the whole run is one batch.
-    const CycleRun run = RunCycles(m, s.pathMarks, s.store, maxCycles);
+    // Nothing looks at a cycle: the whole run is one batch, of translated rows.
+    const CycleRun run = RunTranslatedCycles(m, s.pathMarks, s.store, maxCycles);
     outcome.cycles = run.cycles;
     outcome.finished = run.pastEnd;
     StopRun(s);

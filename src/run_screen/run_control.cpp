@@ -3,6 +3,7 @@
 #include <array>
 
 #include "machine/cycle.h"
+#include "machine/translated_cycles.h"
 #include "platform/cp866.h"
 #include "run/run_rules.h"
 #include "screen/main_screen_layout.h"
@@ -163,8 +164,9 @@ void RunMicroprogram(Program& p) {
     // cursor shows them, and it goes where the last of them would leave it.
     if (automatic && blankStatus.repeats()) {
       p.history.Record(p);
-      const CycleRun batch = RunCycles(m, p.pathMarks, p.store, p.console.QuietPolls(),
-                                       static_cast<uint16_t>(erasedRows & ~breakpointRows));
+      const CycleRun batch = RunTranslatedCycles(
+          m, p.pathMarks, p.store, p.console.QuietPolls(),
+          static_cast<uint16_t>(erasedRows & ~breakpointRows));
       if (batch.cycles > 0) {
         p.console.SkipQuietPolls(batch.cycles);
         p.run.CyclesInRun += static_cast<uint64_t>(batch.cycles);
