@@ -26,8 +26,8 @@ constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::ma
 namespace host_timing {
 // Empty KeyPressed calls the console lets pass between two looks (PollInterval).
 constexpr int kPollInterval = 64;
-// The terminal's: four times the common interval (see TerminalHost).
-constexpr int kTerminalPollInterval = 4 * kPollInterval;
+// The terminal's: sixteen times the common interval (see TerminalHost).
+constexpr int kTerminalPollInterval = 16 * kPollInterval;
 // How often a poll may look for keys.
 constexpr std::chrono::milliseconds kLookInterval{1};
 // Redraws during polls: about 60 a second.

@@ -48,9 +48,11 @@ class TerminalHost final : public Host {
   void Beep(int hz, int ms) override;
   void Bell() override;
   // It looks at the terminal at most once a millisecond anyway (kLookInterval);
-  // asked every 256 cycles of an automatic run, four times the common
+  // asked every 1024 cycles of an automatic run, sixteen times the common
   // interval, the run control's work at each ask (that cycle a step at a
-  // time, the key test, the cursor) stays a few per cent.
+  // time, the key test, the cursor, the clock) stays about a per cent of
+  // the translated cycles' time, and a look still comes every few
+  // microseconds, well within the millisecond.
   int PollInterval() const override { return host_timing::kTerminalPollInterval; }
   std::string StudyKeyInstead(std::string_view key) const override {
     return keyTable_.Instead(key);
