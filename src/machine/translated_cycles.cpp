@@ -2,10 +2,18 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace k1804 {
 
-#ifndef __EMSCRIPTEN__
+// WebAssembly has no indirect jump: there the handlers' jumps to each other
+// would become one loop of a thousand cases, which the page's optimiser
+// takes minutes over. There each handler is a function of its own, called
+// from a table in a loop.
+#ifdef __EMSCRIPTEN__
+#define K1804_HANDLERS_CALLED 1
+#endif
+
 namespace {
 
 // The function classes: the three sums (with R or S inverted by a constant),
@@ -260,12 +268,14 @@ void StoreLive(const Live& s, MachineState& m) {
 
 // One translated cycle of the row at s.microCounter, or false (with s as it
 // was) when the plain cycle must make it.
-// A handler is inlined at its place in RunHandlers, so that the state stays in
+// A handler is inlined at its place in RunTranslatedHandlers, so that the state stays in
 // registers from one to the next. Built with the sanitizers (their checks and
 // the fuzzers' counters on every step), a thousand of them inlined into one
 // function take the compiler many minutes: there each is a function of its
 // own, the same code called from its place.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(K1804_HANDLERS_CALLED)
+#define K1804_HANDLER_INLINE
+#elif defined(__SANITIZE_ADDRESS__)
 #define K1804_HANDLER_INLINE [[gnu::noinline]]
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -363,6 +373,36 @@ K1804_HANDLER_INLINE bool Step(const TranslatedRow& row, Live& s, uint8_t* R, ui
   return true;
 }
 
+#ifdef K1804_HANDLERS_CALLED
+
+// Translated cycles from s.microCounter until one must be the plain cycle's,
+// a call a cycle through the table of handlers; the last entry gives back.
+using StepFunction = bool (*)(const TranslatedRow&, Live&, uint8_t*, uint8_t*);
+bool GiveBack(const TranslatedRow&, Live&, uint8_t*, uint8_t*) { return false; }
+template <unsigned... kHandler>
+constexpr std::array<StepFunction, kHandlers + 1> StepTable(
+    std::integer_sequence<unsigned, kHandler...>) {
+  return {&Step<kHandler>..., &GiveBack};
+}
+constexpr std::array<StepFunction, kHandlers + 1> kSteps = StepTable(
+    std::make_integer_sequence<unsigned, kHandlers>{});
+
+void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState& machine) {
+  Live s = live;
+  RegisterFileCells R = machine.RegisterFile;
+  AddressStackCells stack = machine.AddressStack;
+  const TranslatedRows& rows = translated;
+  for (;;) {
+    const TranslatedRow& row = rows[s.microCounter];
+    if (!kSteps[row.handler](row, s, R.data(), stack.data())) break;
+  }
+  live = s;
+  machine.RegisterFile = R;
+  machine.AddressStack = stack;
+}
+
+#else
+
 // Translated cycles from s.microCounter until one must be the plain cycle's.
 // Each handler goes to the next one itself (a computed goto: one indirect
 // jump a cycle, from a place of its own, which the processor learns to
@@ -374,7 +414,8 @@ K1804_HANDLER_INLINE bool Step(const TranslatedRow& row, Live& s, uint8_t* R, ui
 // One function holds all the handlers, which is what lets each jump straight
 // to the next: its size is the point.
 // NOLINTNEXTLINE(readability-function-size)
-[[gnu::noinline]] void RunHandlers(TranslatedRows& translated, Live& live, MachineState& machine) {
+[[gnu::noinline]] void RunTranslatedHandlers(TranslatedRows& translated, Live& live,
+                                             MachineState& machine) {
   // The handlers by number (three hexadecimal digits), and the place to
   // give the cycle back to the plain one.
 // clang-format off
@@ -440,13 +481,15 @@ giveBack:
 }
 #pragma GCC diagnostic pop
 
+#endif
+
 // Translated cycles from the row at MicroCounter (which may be translated,
 // in a state LiveOf takes), ended by one plain cycle.
 CycleRun TranslatedRun(TranslatedRows& rows, Live s, const DecodedRows& decoded,
                        MachineState& machine, PathMarks& pathMarks, MicroprogramStore& store,
                        uint64_t maxCycles) {
   s.remaining = maxCycles - 1;
-  RunHandlers(rows, s, machine);
+  RunTranslatedHandlers(rows, s, machine);
   CycleRun run;
   run.cycles = maxCycles - 1 - s.remaining;
   // Stored back, the state is the plain cycle's but for the temporaries, which
@@ -532,17 +575,5 @@ CycleRun RunTranslatedCycles(MachineState& machine, PathMarks& pathMarks, Microp
   }
   return run;
 }
-
-#else
-
-// The page keeps the plain batch: WebAssembly has no indirect jump, so the
-// handlers' jumps would become one loop of a thousand cases, which the page's
-// optimiser takes minutes over.
-CycleRun RunTranslatedCycles(MachineState& machine, PathMarks& pathMarks, MicroprogramStore& store,
-                             uint64_t maxCycles, uint16_t rows) {
-  return RunCycles(machine, pathMarks, store, maxCycles, rows);
-}
-
-#endif
 
 }  // namespace k1804
