@@ -16,7 +16,7 @@
 #include "program/program.h"
 #include "hosts/script/script_host.h"
 #include "platform/cp866.h"
-#include "platform/dos_files.h"
+#include "file_services/dos_files.h"
 #include "screen/primitives.h"
 
 namespace k1804::files_testing {

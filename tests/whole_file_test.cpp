@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/whole_file.h"
+#include "file_services/file_system.h"
+#include "file_services/whole_file.h"
 
 namespace k1804 {
 namespace {

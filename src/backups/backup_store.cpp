@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "machine/k04_format.h"
-#include "platform/file_system.h"
+#include "file_services/file_system.h"
 
 namespace k1804 {
 namespace fs = std::filesystem;

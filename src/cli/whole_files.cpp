@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "cli/batch_input.h"
-#include "platform/dos_files.h"
-#include "platform/whole_file.h"
+#include "file_services/dos_files.h"
+#include "file_services/whole_file.h"
 
 namespace k1804 {
 bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& error) {

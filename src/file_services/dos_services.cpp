@@ -1,4 +1,4 @@
-#include "platform/dos_services.h"
+#include "file_services/dos_services.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "file_services/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/whole_file.h"
+#include "file_services/whole_file.h"
 
 namespace k1804 {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_system.h"
+#include "file_services/file_system.h"
 #include "platform/framebuffer.h"
 
 namespace k1804 {
