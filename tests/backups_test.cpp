@@ -175,6 +175,78 @@ TEST(BackupStore, AFolderThatCannotBeWrittenIsNotedOnce) {
   EXPECT_EQ(off.FailureNote(), "");
 }
 
+// The backups go through the file-system seam that saves use, so the faults
+// a save meets can be put in their way: each fails the write with its reason,
+// leaves no half backup, and the next write after the fault succeeds.
+TEST(BackupStore, FaultsOfTheFileSystemFailTheWriteAndLeaveNoHalfBackup) {
+  struct Case {
+    const char* name;
+    std::function<void(FaultyFileSystem&)> fault;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"full disk at once", [](FaultyFileSystem& f) { f.writeBudget = 0, f.writeError = ENOSPC; },
+       "No space left on device"},
+      // The name file ("A.k04\nsequence 1\n") goes out whole, the k04 file fails.
+      {"full disk after the name",
+       [](FaultyFileSystem& f) { f.writeBudget = 17, f.writeError = ENOSPC; },
+       "No space left on device"},
+      {"folder unreadable", [](FaultyFileSystem& f) { f.listError = EACCES; }, "Permission denied"},
+      // The k04 file's temporary (".STAMP.k04.k1804-...") cannot be made.
+      {"backup refused after the name",
+       [](FaultyFileSystem& f) { f.openError = EACCES, f.openFailText = ".k04."; },
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    auto files = std::make_shared<FaultyFileSystem>();
+    TestClock clock;
+    BackupStore store(dir / "backups", clock.Function(), files);
+    c.fault(*files);
+    EXPECT_EQ(store.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Failed);
+    EXPECT_EQ(store.FailureNote(), "k1804: the memory could not be backed up: " +
+                                       (dir / "backups").string() + ": " + c.reason);
+    EXPECT_THAT(FileNames(dir / "backups"), ::testing::IsEmpty()) << "no half backup is left";
+
+    *files = FaultyFileSystem{};
+    EXPECT_EQ(store.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Written);
+    EXPECT_EQ(FileNames(dir / "backups"),
+              (std::vector<std::string>{"20260102-030405-000.k04", "20260102-030405-000.name"}));
+  }
+}
+
+TEST(BackupStore, ListAndRestoreMeetTheFileSystemsFaults) {
+  ScratchDir dir;
+  auto files = std::make_shared<FaultyFileSystem>();
+  BackupStore store(dir / "backups", {}, files);
+  ASSERT_EQ(store.Write(K04Rows({"1", "1"}), "A.k04"), BackupStore::Outcome::Written);
+  const BackupInfo backup = store.List().at(0);
+
+  files->listError = EACCES;
+  try {
+    store.List();
+    ADD_FAILURE() << "a folder that cannot be read is an error";
+  } catch (const BackupFolderError& e) {
+    EXPECT_EQ(std::string(e.what()), (dir / "backups").string() + ": Permission denied");
+  }
+  files->listError = 0;
+
+  WriteBytes(dir / "mine.k04", "keep me");
+  std::string error;
+  files->writeBudget = 10;
+  files->writeError = ENOSPC;
+  EXPECT_FALSE(WriteBackupTo(*files, backup, dir / "mine.k04", true, error));
+  EXPECT_EQ(error, (dir / "mine.k04").string() + ": No space left on device");
+  EXPECT_EQ(ReadBytes(dir / "mine.k04"), "keep me");
+
+  files->readBudget = 0;
+  files->readError = EIO;
+  EXPECT_FALSE(WriteBackupTo(*files, backup, dir / "out.k04", false, error));
+  EXPECT_EQ(error, backup.file.string() + ": Input/output error");
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"backups", "mine.k04"}));
+}
+
 TEST(BackupStore, FolderFromTheEnvironment) {
   const auto saved = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 #include "file_services/whole_file.h"
 
@@ -42,6 +43,7 @@ DiskStat FromStat(const struct stat& st) {
   s.permissions = st.st_mode & 07777;
   s.size = static_cast<uint64_t>(st.st_size);
   s.modified = st.st_mtime;
+  s.modifiedNanoseconds = st.st_mtim.tv_nsec;
   s.device = static_cast<uint64_t>(st.st_dev);
   s.inode = static_cast<uint64_t>(st.st_ino);
   s.links = static_cast<uint64_t>(st.st_nlink);
@@ -158,6 +160,16 @@ int FileSystem::RenameWithoutReplacing(const std::filesystem::path& from,
 
 int FileSystem::Unlink(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) < 0 ? errno : 0;
+}
+
+int FileSystem::MakeDirectory(const std::filesystem::path& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int FileSystem::ReadLink(const std::filesystem::path& path, std::filesystem::path& target) {
+  std::error_code ec;
+  target = std::filesystem::read_symlink(path, ec);
+  return ec.value();
 }
 
 int FileSystem::ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names) {

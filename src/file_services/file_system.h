@@ -26,6 +26,7 @@ struct DiskStat {
   unsigned permissions = 0;  // the mode's permission bits
   uint64_t size = 0;
   std::time_t modified = 0;
+  long modifiedNanoseconds = 0;  // within the second of modified
   uint64_t device = 0, inode = 0, links = 1;
   unsigned owner = 0, group = 0;
 };
@@ -54,6 +55,11 @@ class FileSystem {
   virtual int RenameWithoutReplacing(const std::filesystem::path& from,
                                      const std::filesystem::path& to);
   virtual int Unlink(const std::filesystem::path& path);
+  // A new directory with the permission bits mode (before the umask); EEXIST
+  // when something is there already.
+  virtual int MakeDirectory(const std::filesystem::path& path, unsigned mode);
+  // Where the symbolic link at path points, as it is written in the link.
+  virtual int ReadLink(const std::filesystem::path& path, std::filesystem::path& target);
   // Names in the directory, without "." and "..".
   virtual int ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names);
   // Empty when the working directory has been deleted.
