@@ -10,6 +10,8 @@
 #include "cli/whole_files.h"
 #include "machine/k04_format.h"
 #include "listing/listing.h"
+#include <CLI/CLI.hpp>
+#include "cli/command_table.h"
 
 namespace k1804 {
 namespace {
@@ -91,5 +93,40 @@ int RunAsm(const ListingOptions& options) {
   }
   return kListingOk;
 }
+
+namespace {
+
+CommandEntry::RunFunction AddDisOptions(CLI::App& cmd) {
+  auto options = std::make_shared<ListingOptions>();
+  cmd.add_option("file", options->input, "The k04 file ('-' for standard input)")->required();
+  cmd.add_option("-o,--output", options->output,
+                 "Write the listing here instead of standard output");
+  return [options] { return RunDis(*options); };
+}
+
+CommandEntry::RunFunction AddAsmOptions(CLI::App& cmd) {
+  auto options = std::make_shared<ListingOptions>();
+  cmd.add_option("file", options->input, "The listing ('-' for standard input)")->required();
+  cmd.add_option("-o,--output", options->output,
+                 "The k04 file to write ('-' for standard output; default: the listing's "
+                 "name with the extension .k04)");
+  cmd.footer(
+      "Each line holds one microinstruction:\n"
+      "  [NN:] [32 cells in groups of four] [NAME=VALUE ...] [; comment]\n"
+      "for example\n"
+      "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
+      "Fields: IS IF C0 ID M (or M1 M0) A B D CA BR; a field left out is 0. Values are\n"
+      "numbers (0b... for binary) or the names that k1804 dis writes, read without\n"
+      "regard to case or blanks; a value with a blank needs quotes. A line without NN:\n"
+      "takes the address after the previous one. Comments start with ; or #.\n"
+      "The names of every field: man k1804 (COMMANDS, asm).");
+  return [options] { return RunAsm(*options); };
+}
+
+}  // namespace
+
+const CommandEntry kDisCommand{"dis", "List a k04 microprogram, one readable line per address",
+                               AddDisOptions};
+const CommandEntry kAsmCommand{"asm", "Assemble a listing into a k04 file", AddAsmOptions};
 
 }  // namespace k1804
