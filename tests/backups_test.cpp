@@ -233,17 +233,19 @@ TEST(BackupStore, ListAndRestoreMeetTheFileSystemsFaults) {
   files->listError = 0;
 
   WriteBytes(dir / "mine.k04", "keep me");
-  std::string error;
+  Result written;
   files->writeBudget = 10;
   files->writeError = ENOSPC;
-  EXPECT_FALSE(WriteBackupTo(*files, backup, dir / "mine.k04", true, error));
-  EXPECT_EQ(error, (dir / "mine.k04").string() + ": No space left on device");
+  EXPECT_FALSE((written = WriteBackupTo(*files, backup, dir / "mine.k04", true)).ok());
+  EXPECT_EQ(written.message, (dir / "mine.k04").string() + ": No space left on device");
+  EXPECT_EQ(written.code, ENOSPC);
   EXPECT_EQ(ReadBytes(dir / "mine.k04"), "keep me");
 
   files->readBudget = 0;
   files->readError = EIO;
-  EXPECT_FALSE(WriteBackupTo(*files, backup, dir / "out.k04", false, error));
-  EXPECT_EQ(error, backup.file.string() + ": Input/output error");
+  EXPECT_FALSE((written = WriteBackupTo(*files, backup, dir / "out.k04", false)).ok());
+  EXPECT_EQ(written.message, backup.file.string() + ": Input/output error");
+  EXPECT_EQ(written.code, EIO);
   EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"backups", "mine.k04"}));
 }
 
@@ -280,21 +282,21 @@ TEST(BackupStore, WriteBackupToRefusesToReplaceWithoutForce) {
   BackupStore store(dir / "backups");
   ASSERT_EQ(store.Write(K04Rows({"1", "", "1"}), "A.k04"), BackupStore::Outcome::Written);
   const BackupInfo backup = store.List().front();
-  std::string error;
-  ASSERT_TRUE(WriteBackupTo(backup, dir / "out.k04", false, error)) << error;
+  Result written;
+  ASSERT_TRUE((written = WriteBackupTo(backup, dir / "out.k04", false)).ok()) << written.message;
   EXPECT_EQ(ReadBytes(dir / "out.k04"), K04Rows({"1", "", "1"}));
 
   WriteBytes(dir / "mine.k04", "keep me");
-  EXPECT_FALSE(WriteBackupTo(backup, dir / "mine.k04", false, error));
-  EXPECT_THAT(error, HasSubstr("--force"));
+  EXPECT_FALSE((written = WriteBackupTo(backup, dir / "mine.k04", false)).ok());
+  EXPECT_THAT(written.message, HasSubstr("--force"));
   EXPECT_EQ(ReadBytes(dir / "mine.k04"), "keep me");
-  ASSERT_TRUE(WriteBackupTo(backup, dir / "mine.k04", true, error)) << error;
+  ASSERT_TRUE((written = WriteBackupTo(backup, dir / "mine.k04", true)).ok()) << written.message;
   EXPECT_EQ(ReadBytes(dir / "mine.k04"), K04Rows({"1", "", "1"}));
 
-  EXPECT_FALSE(WriteBackupTo(backup, dir / "no-such-dir" / "out.k04", false, error));
-  EXPECT_THAT(error, HasSubstr("No such file or directory"));
+  EXPECT_FALSE((written = WriteBackupTo(backup, dir / "no-such-dir" / "out.k04", false)).ok());
+  EXPECT_THAT(written.message, HasSubstr("No such file or directory"));
   fs::create_directory(dir / "folder");
-  EXPECT_FALSE(WriteBackupTo(backup, dir / "folder", true, error));
+  EXPECT_FALSE((written = WriteBackupTo(backup, dir / "folder", true)).ok());
   EXPECT_EQ(FileNames(dir.path()),
             (std::vector<std::string>{"backups", "folder", "mine.k04", "out.k04"}))
       << "no temporary file is left";
@@ -323,8 +325,10 @@ TEST(BackupStore, AClockBehindNeverLosesANewBackup) {
     EXPECT_EQ(list.front().name, "new.k04");
     EXPECT_EQ(ReadBytes(list.back().file), K04Rows({Binary(i + 2)}))
         << "the oldest written goes, not the one with the oldest stamp";
-    std::string error;
-    ASSERT_TRUE(WriteBackupTo(list.front(), dir / ("restored" + std::to_string(i)), false, error));
+    Result written;
+    ASSERT_TRUE(
+        (written = WriteBackupTo(list.front(), dir / ("restored" + std::to_string(i)), false))
+            .ok());
     EXPECT_EQ(ReadBytes(dir / ("restored" + std::to_string(i))), memory);
     fs::remove(dir / ("restored" + std::to_string(i)));
   }

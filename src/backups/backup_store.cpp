@@ -408,9 +408,9 @@ bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, cons
     }
     const fs::path nameFile = folder_ / (stamp + std::string(kNameExtension));
     const fs::path k04File = folder_ / (stamp + std::string(kBackupExtension));
-    e = WriteFileSafely(*files_, nameFile, nameText, options);
+    e = WriteFileSafely(*files_, nameFile, nameText, options).code;
     if (!e) {
-      e = WriteFileSafely(*files_, k04File, k04, options);
+      e = WriteFileSafely(*files_, k04File, k04, options).code;
       if (!e) {
         newestStamp_ = stamp;
         newestBytes_ = std::string(k04);
@@ -503,31 +503,24 @@ std::string BackupStore::FailureNote() const {
   return note + ": " + firstFailure_;
 }
 
-bool WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite,
-                   std::string& error) {
+Result WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite) {
   FileSystem files;
-  return WriteBackupTo(files, backup, out, overwrite, error);
+  return WriteBackupTo(files, backup, out, overwrite);
 }
 
-bool WriteBackupTo(FileSystem& files, const BackupInfo& backup, const fs::path& out, bool overwrite,
-                   std::string& error) {
+Result WriteBackupTo(FileSystem& files, const BackupInfo& backup, const fs::path& out,
+                     bool overwrite) {
   std::string bytes;
-  if (const int e = ReadRegularFile(files, backup.file, bytes)) {
-    error = EscapeName(backup.file.string()) + ": " + Reason(e);
-    return false;
-  }
+  if (const int e = ReadRegularFile(files, backup.file, bytes))
+    return Result::Failure(e, EscapeName(backup.file.string()) + ": " + Reason(e));
   // OUT is the user's own: with --force, a device or a pipe there is written into.
   const int e = WriteFileSafely(files, out, bytes,
-                                {.intoSpecialFile = overwrite, .replaceExisting = overwrite});
-  if (e == EEXIST) {
-    error = EscapeName(out.string()) + " exists (--force replaces it)";
-    return false;
-  }
-  if (e) {
-    error = EscapeName(out.string()) + ": " + Reason(e);
-    return false;
-  }
-  return true;
+                                {.intoSpecialFile = overwrite, .replaceExisting = overwrite})
+                    .code;
+  if (e == EEXIST)
+    return Result::Failure(e, EscapeName(out.string()) + " exists (--force replaces it)");
+  if (e) return Result::Failure(e, EscapeName(out.string()) + ": " + Reason(e));
+  return Result::Success();
 }
 
 std::string BackupListingLine(int number, const BackupInfo& backup) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file_services/file_system.h"
+#include "file_services/result.h"
 
 namespace k1804 {
 
@@ -117,12 +118,11 @@ bool IsBackupStamp(std::string_view text);
 std::string EscapeName(std::string_view name);
 
 // Copies a backup's k04 file to out through the safe writer; an existing out
-// is replaced only with overwrite. false and a message on failure (nothing
-// is left behind, and whatever was at out stays).
-bool WriteBackupTo(const BackupInfo& backup, const std::filesystem::path& out, bool overwrite,
-                   std::string& error);
-bool WriteBackupTo(FileSystem& files, const BackupInfo& backup, const std::filesystem::path& out,
-                   bool overwrite, std::string& error);
+// is replaced only with overwrite. A failure's message names the file and
+// the reason (nothing is left behind, and whatever was at out stays).
+Result WriteBackupTo(const BackupInfo& backup, const std::filesystem::path& out, bool overwrite);
+Result WriteBackupTo(FileSystem& files, const BackupInfo& backup, const std::filesystem::path& out,
+                     bool overwrite);
 
 // The listing line: "N  YYYY-MM-DD HH:MM:SS  ROWS  NAME".
 std::string BackupListingLine(int number, const BackupInfo& backup);

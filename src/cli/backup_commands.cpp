@@ -92,9 +92,8 @@ int RunRestoreCommand(const RestoreOptions& options) {
   const long index = FindBackup(list, number, stamp);
   if (index < 0) return exit_code::kFailed;
   const BackupInfo& backup = list[static_cast<size_t>(index)];
-  std::string error;
-  if (!WriteBackupTo(backup, options.out, options.force, error)) {
-    std::cerr << "k1804 restore: " << error << "\n";
+  if (const Result written = WriteBackupTo(backup, options.out, options.force); !written.ok()) {
+    std::cerr << "k1804 restore: " << written.message << "\n";
     return exit_code::kFailed;
   }
   // Which one was written: the numbers move on as backups are written, the

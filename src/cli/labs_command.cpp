@@ -35,7 +35,11 @@ Outcome PlaceLabFile(const fs::path& target, const LabFile& file, bool force, st
     error = target.string() + ": a folder, not a file";
     return Outcome::Failed;
   }
-  if (!WriteWholeOutput(target.string(), std::string(file.text), error)) return Outcome::Failed;
+  if (const Result written = WriteWholeOutput(target.string(), std::string(file.text));
+      !written.ok()) {
+    error = written.message;
+    return Outcome::Failed;
+  }
   return Outcome::Written;
 }
 

@@ -29,9 +29,9 @@ std::string DisplayName(const std::string& path) {
 }  // namespace
 
 int RunDis(const ListingOptions& options) {
-  std::string bytes, error;
-  if (!ReadWholeInput(options.input, bytes, error)) {
-    std::cerr << "k1804 dis: " << error << "\n";
+  std::string bytes;
+  if (const Result read = ReadWholeInput(options.input, bytes); !read.ok()) {
+    std::cerr << "k1804 dis: " << read.message << "\n";
     return kListingIoError;
   }
   const K04Numbers read = ParseK04(bytes);
@@ -46,8 +46,10 @@ int RunDis(const ListingOptions& options) {
   const int addressCount = static_cast<int>((read.numbers.size() + kCellsPerWord - 1) /
                                             kCellsPerWord);
   const std::string listing = FormatListing(memory, addressCount);
-  if (!WriteWholeOutput(options.output.empty() ? "-" : options.output, listing, error)) {
-    std::cerr << "k1804 dis: " << error << "\n";
+  if (const Result written = WriteWholeOutput(options.output.empty() ? "-" : options.output,
+                                              listing);
+      !written.ok()) {
+    std::cerr << "k1804 dis: " << written.message << "\n";
     return kListingIoError;
   }
   return kListingOk;
@@ -63,9 +65,9 @@ std::string DefaultAsmOutput(const std::string& input) {
 }  // namespace
 
 int RunAsm(const ListingOptions& options) {
-  std::string text, error;
-  if (!ReadWholeInput(options.input, text, error)) {
-    std::cerr << "k1804 asm: " << error << "\n";
+  std::string text;
+  if (const Result read = ReadWholeInput(options.input, text); !read.ok()) {
+    std::cerr << "k1804 asm: " << read.message << "\n";
     return kListingIoError;
   }
   const std::string output = options.output.empty() ? DefaultAsmOutput(options.input)
@@ -87,8 +89,8 @@ int RunAsm(const ListingOptions& options) {
   const std::string bytes = assembled.addressCount == 0
                                 ? std::string()
                                 : FormatK04(assembled.memory, assembled.addressCount - 1);
-  if (!WriteWholeOutput(output, bytes, error)) {
-    std::cerr << "k1804 asm: " << error << "\n";
+  if (const Result written = WriteWholeOutput(output, bytes); !written.ok()) {
+    std::cerr << "k1804 asm: " << written.message << "\n";
     return kListingIoError;
   }
   return kListingOk;

@@ -72,12 +72,14 @@ int RunScriptCommand(const ScriptOptions& options) {
   if (options.screenPath.empty() && options.pngPath.empty() &&
       !WriteStandardOutput("script", session.Dump()))
     return exit_code::kError;
-  std::string error;
-  if (!options.screenPath.empty() &&
-      !WriteWholeOutput(AsFileName(options.screenPath), session.Dump(), error)) {
-    std::cerr << "k1804 script: " << error << "\n";
-    return exit_code::kError;
+  if (!options.screenPath.empty()) {
+    const Result written = WriteWholeOutput(AsFileName(options.screenPath), session.Dump());
+    if (!written.ok()) {
+      std::cerr << "k1804 script: " << written.message << "\n";
+      return exit_code::kError;
+    }
   }
+  std::string error;
   if (!options.pngPath.empty()) {
     if (!WriteScriptPng(*session.program, *session.host, options.pngPath, error)) {
       std::cerr << "k1804 script: " << error << "\n";

@@ -327,34 +327,50 @@ bool IsOpenError(int error) {
   return false;
 }
 
-}  // namespace
+int ReplaceFile(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes);
 
-int WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
-                    const SafeWriteOptions& options) {
+int WriteFile(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
+              const SafeWriteOptions& options) {
   if (path.empty()) return ENOENT;
   const FileSizeSignalIgnored sizeLimitReported;
   DiskStat st;
   if (fs.Stat(path, st) == 0 && st.type == DiskStat::Type::Other) {
     if (!options.intoSpecialFile) return EINVAL;
     if (!options.replaceExisting) return EEXIST;
-    return WriteIntoExistingFile(path, bytes).error;
+    return WriteIntoExistingFile(path, bytes).code;
   }
   if (!options.replaceExisting) return CreateWithoutReplacing(fs, path, bytes, options);
-  return ReplaceFileSafely(fs, path, bytes);
+  return ReplaceFile(fs, path, bytes);
 }
 
-int WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
-                    const SafeWriteOptions& options) {
+Result ResultOf(int error) { return error ? Result::Failure(error) : Result::Success(); }
+
+}  // namespace
+
+Result WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
+                       const SafeWriteOptions& options) {
+  return ResultOf(WriteFile(fs, path, bytes, options));
+}
+
+Result WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
+                       const SafeWriteOptions& options) {
   FileSystem fs;
   return WriteFileSafely(fs, path, bytes, options);
 }
 
 WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  const int error = WriteFileSafely(path, bytes);
+  const int error = WriteFileSafely(path, bytes).code;
   return {error, error != 0 && !IsOpenError(error)};
 }
 
-int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes) {
+Result ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path,
+                         std::string_view bytes) {
+  return ResultOf(ReplaceFile(fs, path, bytes));
+}
+
+namespace {
+
+int ReplaceFile(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes) {
   unsigned& counter = gTemporaryCounter;
   if (path.empty()) return ENOENT;
   const FileSizeSignalIgnored sizeLimitReported;
@@ -416,5 +432,7 @@ int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::st
   SyncDirectory(fs, dir);
   return 0;
 }
+
+}  // namespace
 
 }  // namespace k1804
