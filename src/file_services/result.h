@@ -19,9 +19,7 @@ struct Result {
   std::string Reason() const { return message.empty() ? std::strerror(code) : message; }
 
   static Result Success() { return {}; }
-  static Result Failure(int code, std::string message = {}) {
-    return {code, std::move(message)};
-  }
+  static Result Failure(int code, std::string message = {}) { return {code, std::move(message)}; }
 };
 
 }  // namespace k1804
