@@ -39,7 +39,7 @@ class KeyHost : public Host {
   size_t keysTyped() const { return next_; }
   const TextScreen& lastShown() const { return shown.back(); }
 
-  std::vector<TextScreen> shown;    // the screen at every wait for a key
+  std::vector<TextScreen> shown;  // the screen at every wait for a key
   int bells = 0;
   std::function<void()> beforeKey;  // runs just before a key is typed
 
