@@ -31,7 +31,7 @@
 #include "fuzz_checks.h"
 #include "machine_oracle.h"
 #include "hosts/script/script_host.h"
-#include "platform/whole_file.h"
+#include "file_services/whole_file.h"
 
 namespace k1804::fuzzing {
 

@@ -1,51 +1,20 @@
 #pragma once
-// A host for the dialog tests: types one key per blocking wait, records every
-// screen shown while waiting, and ends the session when the keys run out.
+// What the dialog tests share: a program on the fake host (key_host.h) with
+// its screen covered by a pattern, and readers of screen cells.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "program/program.h"
-#include "hosts/script/script_host.h"
+#include "key_host.h"
 #include "platform/cp866.h"
 #include "platform/host.h"
 
 namespace k1804::testing {
 
-class FakeHost : public Host {
- public:
-  void SetKeys(std::string_view tokens) {
-    keys_.clear();
-    for (const KeyToken& t : ParseKeyTokens(tokens)) keys_.push_back(t.bytes);
-    next_ = 0;
-  }
-  // Several bytes typed at once (a key with others typed ahead of it).
-  void AddKeyBytes(std::vector<uint8_t> bytes) { keys_.push_back(std::move(bytes)); }
-
-  void ShowText(const TextScreen& screen) override { shown.push_back(screen); }
-  bool EnterGraphics() override { return false; }
-  void ShowGraphics(const Framebuffer&) override {}
-  void LeaveGraphics() override {}
-  void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& queue) override {
-    if (timeout.count() == 0) return;  // polls find nothing: keys come only to waits
-    if (next_ == keys_.size()) throw SessionEnded{};
-    if (beforeKey) beforeKey();
-    for (uint8_t b : keys_[next_++]) queue.PushByte(b);
-  }
-  void Beep(int, int) override {}
-  void Bell() override {}
-
-  size_t keysTyped() const { return next_; }
-  const TextScreen& lastShown() const { return shown.back(); }
-
-  std::vector<TextScreen> shown;
-  std::function<void()> beforeKey;  // runs just before a key is typed
-
- private:
-  std::vector<std::vector<uint8_t>> keys_;
-  size_t next_ = 0;
-};
+// The dialog tests' name for the shared fake host.
+using FakeHost = KeyHost;
 
 // A fresh program on a fake host, the screen covered with a pattern so that
 // restoring is visible.

@@ -15,41 +15,16 @@
 
 #include "program/program.h"
 #include "hosts/script/script_host.h"
+#include "key_host.h"
 #include "platform/cp866.h"
-#include "platform/dos_files.h"
+#include "file_services/dos_files.h"
 #include "screen/primitives.h"
 
 namespace k1804::files_testing {
 
 namespace fs = std::filesystem;
 
-class KeyHost : public Host {
- public:
-  void SetKeys(std::string_view tokens) {
-    keys_.clear();
-    next_ = 0;
-    for (const KeyToken& t : ParseKeyTokens(tokens)) keys_.push_back(t.bytes);
-  }
-  void ShowText(const TextScreen& screen) override { shown.push_back(screen); }
-  bool EnterGraphics() override { return false; }
-  void ShowGraphics(const Framebuffer&) override {}
-  void LeaveGraphics() override {}
-  void WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& queue) override {
-    if (timeout.count() == 0) return;  // polls find nothing; keys come to waits
-    if (next_ == keys_.size()) throw SessionEnded{};
-    for (uint8_t b : keys_[next_++]) queue.PushByte(b);
-  }
-  void Beep(int, int) override {}
-  void Bell() override { ++bells; }
-  size_t keysTyped() const { return next_; }
-
-  std::vector<TextScreen> shown;  // the screen at every wait for a key
-  int bells = 0;
-
- private:
-  std::vector<std::vector<uint8_t>> keys_;
-  size_t next_ = 0;
-};
+using testing::KeyHost;
 
 // A fresh directory under the system's temporary directory, removed at the end.
 class ScratchDir {

@@ -1,10 +1,6 @@
 #include "backups/backup_store.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "file_services/file_system.h"
 #include "machine/k04_format.h"
-#include "platform/file_system.h"
 
 namespace k1804 {
 namespace fs = std::filesystem;
@@ -108,23 +104,23 @@ bool IsTemporaryName(std::string_view fileName) {
 // The bytes of a regular file of the folder, never following a link: a pipe,
 // a device or a link to one that someone left there is no backup, and reading
 // it could wait for ever or never end. 0 or an errno value.
-int ReadRegularFile(const fs::path& file, std::string& bytes) {
+int ReadRegularFile(FileSystem& files, const fs::path& file, std::string& bytes) {
   bytes.clear();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat st {};
-  int error = ::fstat(fd, &st) < 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
-  if (!error && static_cast<uint64_t>(st.st_size) > kLargestBackupFile) error = EFBIG;
+  int fd = -1;
+  if (const int error = files.Open(file, O_RDONLY | O_NOFOLLOW, 0, fd)) return error;
+  DiskStat st;
+  int error = files.FileStat(fd, st);
+  if (!error && st.type != DiskStat::Type::Regular) error = EINVAL;
+  if (!error && st.size > kLargestBackupFile) error = EFBIG;
   char buffer[4096];
   while (!error && bytes.size() <= kLargestBackupFile) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    size_t n = 0;
+    error = files.Read(fd, buffer, sizeof buffer, n);
+    if (error || n == 0) break;
+    bytes.append(buffer, n);
   }
   if (!error && bytes.size() > kLargestBackupFile) error = EFBIG;  // grew while read
-  ::close(fd);
+  files.Close(fd);
   return error;
 }
 
@@ -157,35 +153,26 @@ bool WrittenBefore(const StoredBackup& a, const StoredBackup& b) {
 }
 
 // 0 or an errno value. Only regular files count: nothing else is ever read.
-int ScanFolder(const fs::path& folder, FolderScan& scan) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return errno;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view fileName = entry->d_name;
+int ScanFolder(FileSystem& files, const fs::path& folder, FolderScan& scan) {
+  std::vector<std::string> fileNames;
+  const int error = files.ListDirectory(folder, fileNames);
+  for (const std::string& fileName : fileNames) {
     const bool temporary = IsTemporaryName(fileName);
     std::string stamp = StampOf(fileName, kBackupExtension);
     std::string name = StampOf(fileName, kNameExtension);
     if (stamp.empty() && name.empty() && !temporary) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode)) {
-      errno = 0;
-      continue;
-    }
+    DiskStat st;
+    if (files.LinkStat(folder / fileName, st) != 0 || st.type != DiskStat::Type::Regular) continue;
     if (!stamp.empty())
       scan.backups.push_back({std::move(stamp), 0});
     else if (!name.empty())
       scan.names.push_back(std::move(name));
     else
-      scan.temporaries.emplace_back(fileName);
-    errno = 0;
+      scan.temporaries.push_back(fileName);
   }
-  const int error = errno;
-  ::closedir(dir);
   for (StoredBackup& backup : scan.backups) {
     std::string text;
-    if (ReadRegularFile(folder / (backup.stamp + std::string(kNameExtension)), text) == 0)
+    if (ReadRegularFile(files, folder / (backup.stamp + std::string(kNameExtension)), text) == 0)
       backup.sequence = ParseNameFile(text).sequence;
   }
   std::sort(scan.backups.begin(), scan.backups.end(), WrittenBefore);
@@ -193,14 +180,14 @@ int ScanFolder(const fs::path& folder, FolderScan& scan) {
 }
 
 // Creates folder and the missing folders above it, each private to the user.
-int MakeFolders(const fs::path& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (errno != ENOENT) return errno;
+int MakeFolders(FileSystem& files, const fs::path& folder) {
+  DiskStat st;
+  if (const int error = files.Stat(folder, st); error != ENOENT)
+    return error ? error : st.type == DiskStat::Type::Directory ? 0 : ENOTDIR;
   const fs::path parent = folder.parent_path();
   if (!parent.empty() && parent != folder)
-    if (const int error = MakeFolders(parent)) return error;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (const int error = MakeFolders(files, parent)) return error;
+  if (const int error = files.MakeDirectory(folder, 0700); error != EEXIST) return error;
   return 0;
 }
 
@@ -208,14 +195,14 @@ int MakeFolders(const fs::path& folder) {
 // (no backup was ever written) is "absent"; one that cannot be reached (no
 // permission, a loop of links, a link to nothing on the way) gives the reason.
 enum class FolderReach { There, Absent, Unreachable };
-FolderReach ReachFolder(const fs::path& folder, std::string& why) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return FolderReach::There;
+FolderReach ReachFolder(FileSystem& files, const fs::path& folder, std::string& why) {
+  DiskStat st;
+  const int error = files.Stat(folder, st);
+  if (error == 0) {
+    if (st.type == DiskStat::Type::Directory) return FolderReach::There;
     why = Reason(ENOTDIR);
     return FolderReach::Unreachable;
   }
-  const int error = errno;
   if (error != ENOENT) {
     why = Reason(error);
     return FolderReach::Unreachable;
@@ -224,11 +211,11 @@ FolderReach ReachFolder(const fs::path& folder, std::string& why) {
   fs::path walked;
   for (const fs::path& part : folder) {
     walked /= part;
-    struct stat link {};
-    if (::lstat(walked.c_str(), &link) != 0) return FolderReach::Absent;
-    if (S_ISLNK(link.st_mode) && ::stat(walked.c_str(), &st) != 0) {
-      std::error_code ec;
-      const fs::path target = fs::read_symlink(walked, ec);
+    DiskStat link;
+    if (files.LinkStat(walked, link) != 0) return FolderReach::Absent;
+    if (link.type == DiskStat::Type::Link && files.Stat(walked, st) != 0) {
+      fs::path target;
+      files.ReadLink(walked, target);
       why = EscapeName(walked.string()) + " is a link to nothing (" + EscapeName(target.string()) +
             ")";
       return FolderReach::Unreachable;
@@ -289,9 +276,10 @@ BackupFolderChoice BackupFolderFromEnvironment() {
   return {{}, "neither XDG_STATE_HOME nor HOME is set"};
 }
 
-BackupStore::BackupStore(fs::path folder, Clock clock)
-    : on_(true), folder_(std::move(folder)), clock_(std::move(clock)) {
+BackupStore::BackupStore(fs::path folder, Clock clock, std::shared_ptr<FileSystem> files)
+    : on_(true), folder_(std::move(folder)), clock_(std::move(clock)), files_(std::move(files)) {
   if (!clock_) clock_ = [] { return std::time(nullptr); };
+  if (!files_) files_ = std::make_shared<FileSystem>();
 }
 
 BackupStore BackupStore::Unavailable(std::string whyNot) {
@@ -318,16 +306,14 @@ BackupStore::Outcome BackupStore::Write(std::string_view k04, std::string_view n
   return Outcome::Failed;
 }
 
-bool BackupStore::FolderUnchanged(const struct stat& now) const {
-  return knownFolder_ && now.st_ino == knownIno_ && now.st_mtim.tv_sec == knownMtime_.tv_sec &&
-         now.st_mtim.tv_nsec == knownMtime_.tv_nsec;
+bool BackupStore::FolderUnchanged(const DiskStat& now) const {
+  return knownFolder_ && now.inode == known_.inode && now.modified == known_.modified &&
+         now.modifiedNanoseconds == known_.modifiedNanoseconds;
 }
 
 void BackupStore::RememberFolder() {
-  struct stat now {};
-  knownFolder_ = ::stat(folder_.c_str(), &now) == 0;
-  knownIno_ = now.st_ino;
-  knownMtime_ = now.st_mtim;
+  known_ = DiskStat{};
+  knownFolder_ = files_->Stat(folder_, known_) == 0;
 }
 
 BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::string_view nameUtf8,
@@ -337,21 +323,22 @@ BackupStore::Outcome BackupStore::WriteIfChanged(std::string_view k04, std::stri
     knownFolder_ = false;
     return Outcome::Failed;
   };
-  if (const int e = MakeFolders(folder_)) return fail(e);
-  struct stat now {};
-  if (::stat(folder_.c_str(), &now) != 0) return fail(errno);
+  if (const int e = MakeFolders(*files_, folder_)) return fail(e);
+  DiskStat now;
+  if (const int e = files_->Stat(folder_, now)) return fail(e);
   // Nothing came or went since this session last looked: the newest is the
   // one it knows, and reading the folder again can be spared.
   if (FolderUnchanged(now) && !newestStamp_.empty() && newestBytes_ == k04)
     return Outcome::Unchanged;
   FolderScan scan;
-  if (const int e = ScanFolder(folder_, scan)) return fail(e);
+  if (const int e = ScanFolder(*files_, folder_, scan)) return fail(e);
   if (!scan.backups.empty()) {
     const std::string& stamp = scan.backups.back().stamp;
     std::string newest;
     if (stamp == newestStamp_) {
       newest = newestBytes_;
-    } else if (ReadRegularFile(folder_ / (stamp + std::string(kBackupExtension)), newest) != 0) {
+    } else if (ReadRegularFile(*files_, folder_ / (stamp + std::string(kBackupExtension)),
+                               newest) != 0) {
       // Written by another session and gone already, or unreadable: it
       // counts as different.
       newest.clear();
@@ -421,16 +408,16 @@ bool BackupStore::WriteNew(std::string_view k04, std::string_view nameUtf8, cons
     }
     const fs::path nameFile = folder_ / (stamp + std::string(kNameExtension));
     const fs::path k04File = folder_ / (stamp + std::string(kBackupExtension));
-    e = WriteFileSafely(nameFile, nameText, options);
+    e = WriteFileSafely(*files_, nameFile, nameText, options).code;
     if (!e) {
-      e = WriteFileSafely(k04File, k04, options);
+      e = WriteFileSafely(*files_, k04File, k04, options).code;
       if (!e) {
         newestStamp_ = stamp;
         newestBytes_ = std::string(k04);
         written = {stamp, sequence};
         return true;
       }
-      ::unlink(nameFile.c_str());  // placed again with the next stamp
+      files_->Unlink(nameFile);  // placed again with the next stamp
     }
     if (e != EEXIST) break;
     stamp = StampText(stamp.substr(0, 15), CountOf(stamp) + 1);
@@ -451,8 +438,8 @@ void BackupStore::RemoveBeyondKept(FolderScan& scan, const StoredBackup& written
   std::stable_sort(backups.begin(), backups.end() - 1, WrittenBefore);
   const size_t beyond = backups.size() > kBackupsKept ? backups.size() - kBackupsKept : 0;
   for (size_t i = 0; i < beyond; ++i) {
-    ::unlink((folder_ / (backups[i].stamp + std::string(kBackupExtension))).c_str());
-    ::unlink((folder_ / (backups[i].stamp + std::string(kNameExtension))).c_str());
+    files_->Unlink(folder_ / (backups[i].stamp + std::string(kBackupExtension)));
+    files_->Unlink(folder_ / (backups[i].stamp + std::string(kNameExtension)));
   }
   // Names whose backup is gone (left long enough that no session is placing
   // its backup beside it) and temporary files of sessions that were killed
@@ -464,9 +451,10 @@ void BackupStore::RemoveBeyondKept(FolderScan& scan, const StoredBackup& written
       std::time(nullptr) -
       std::chrono::duration_cast<std::chrono::seconds>(kStaleTemporary).count();
   const auto removeIfStale = [&](const fs::path& file) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < staleBefore)
-      ::unlink(file.c_str());
+    DiskStat st;
+    if (files_->LinkStat(file, st) == 0 && st.type == DiskStat::Type::Regular &&
+        st.modified < staleBefore)
+      files_->Unlink(file);
   };
   for (const std::string& name : scan.names)
     if (!std::binary_search(kept.begin(), kept.end(), name))
@@ -478,13 +466,13 @@ std::vector<BackupInfo> BackupStore::List() const {
   std::vector<BackupInfo> list;
   if (!on_ || folder_.empty()) return list;
   std::string why;
-  switch (ReachFolder(folder_, why)) {
+  switch (ReachFolder(*files_, folder_, why)) {
     case FolderReach::Absent: return list;  // no backup was ever written
     case FolderReach::Unreachable: throw BackupFolderError(folder_, why);
     case FolderReach::There: break;
   }
   FolderScan scan;
-  if (const int e = ScanFolder(folder_, scan)) throw BackupFolderError(folder_, Reason(e));
+  if (const int e = ScanFolder(*files_, folder_, scan)) throw BackupFolderError(folder_, Reason(e));
   std::vector<StoredBackup> stored = std::move(scan.backups);
   std::reverse(stored.begin(), stored.end());
   for (const StoredBackup& backup : stored) {
@@ -497,10 +485,10 @@ std::vector<BackupInfo> BackupStore::List() const {
     // crash of the whole system can leave a file whose data never reached
     // the disk (backups are not synced, to keep Enter quick; no backup is
     // ever empty).
-    if (ReadRegularFile(info.file, bytes) != 0 || bytes.empty()) continue;
+    if (ReadRegularFile(*files_, info.file, bytes) != 0 || bytes.empty()) continue;
     info.rows = RowsIn(bytes);
     std::string text;
-    if (ReadRegularFile(folder_ / (backup.stamp + std::string(kNameExtension)), text) == 0)
+    if (ReadRegularFile(*files_, folder_ / (backup.stamp + std::string(kNameExtension)), text) == 0)
       info.name = Printable(ParseNameFile(text).name);
     if (info.name.empty()) info.name = "?";
     list.push_back(std::move(info));
@@ -515,25 +503,24 @@ std::string BackupStore::FailureNote() const {
   return note + ": " + firstFailure_;
 }
 
-bool WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite,
-                   std::string& error) {
+Result WriteBackupTo(const BackupInfo& backup, const fs::path& out, bool overwrite) {
+  FileSystem files;
+  return WriteBackupTo(files, backup, out, overwrite);
+}
+
+Result WriteBackupTo(FileSystem& files, const BackupInfo& backup, const fs::path& out,
+                     bool overwrite) {
   std::string bytes;
-  if (const int e = ReadRegularFile(backup.file, bytes)) {
-    error = EscapeName(backup.file.string()) + ": " + Reason(e);
-    return false;
-  }
+  if (const int e = ReadRegularFile(files, backup.file, bytes))
+    return Result::Failure(e, EscapeName(backup.file.string()) + ": " + Reason(e));
   // OUT is the user's own: with --force, a device or a pipe there is written into.
-  const int e = WriteFileSafely(out, bytes,
-                                {.intoSpecialFile = overwrite, .replaceExisting = overwrite});
-  if (e == EEXIST) {
-    error = EscapeName(out.string()) + " exists (--force replaces it)";
-    return false;
-  }
-  if (e) {
-    error = EscapeName(out.string()) + ": " + Reason(e);
-    return false;
-  }
-  return true;
+  const int e = WriteFileSafely(files, out, bytes,
+                                {.intoSpecialFile = overwrite, .replaceExisting = overwrite})
+                    .code;
+  if (e == EEXIST)
+    return Result::Failure(e, EscapeName(out.string()) + " exists (--force replaces it)");
+  if (e) return Result::Failure(e, EscapeName(out.string()) + ": " + Reason(e));
+  return Result::Success();
 }
 
 std::string BackupListingLine(int number, const BackupInfo& backup) {

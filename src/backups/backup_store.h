@@ -9,15 +9,17 @@
 // than the greatest in the folder, orders the backups: a clock set back
 // never makes a new backup look old. Backups of a folder written before
 // sequences were kept count as sequence 0, ordered by their stamps.
-#include <sys/stat.h>
-
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "file_services/file_system.h"
+#include "file_services/result.h"
 
 namespace k1804 {
 
@@ -48,8 +50,10 @@ class BackupStore {
 
   // Off: every write does nothing (tests of the interactive program).
   BackupStore() = default;
-  // Backups go to folder, created (private to the user) at the first write.
-  explicit BackupStore(std::filesystem::path folder, Clock clock = {});
+  // Backups go to folder, created (private to the user) at the first write,
+  // through files (the real file system when null; tests put in failures).
+  explicit BackupStore(std::filesystem::path folder, Clock clock = {},
+                       std::shared_ptr<FileSystem> files = nullptr);
   // On, but every write fails with whyNot (no folder could be chosen).
   static BackupStore Unavailable(std::string whyNot);
   static BackupStore FromEnvironment();
@@ -81,20 +85,20 @@ class BackupStore {
   void RemoveBeyondKept(FolderScan& scan, const StoredBackup& written);
   std::string NextStamp(const FolderScan& scan) const;
   void NoteClockBehind(const FolderScan& scan, const std::string& stamp);
-  bool FolderUnchanged(const struct stat& now) const;
+  bool FolderUnchanged(const DiskStat& now) const;
   void RememberFolder();
 
   bool on_ = false;
   std::filesystem::path folder_;
   std::string unavailable_;
   Clock clock_;
+  std::shared_ptr<FileSystem> files_ = std::make_shared<FileSystem>();
   // The newest backup as this session last wrote or read it.
   std::string newestStamp_;
   std::string newestBytes_;
   // The folder as this session left it: while it is unchanged, so is the newest.
   bool knownFolder_ = false;
-  ino_t knownIno_ = 0;
-  timespec knownMtime_{};
+  DiskStat known_;
   int failures_ = 0;
   std::string firstFailure_;
   std::string clockNote_;
@@ -114,10 +118,11 @@ bool IsBackupStamp(std::string_view text);
 std::string EscapeName(std::string_view name);
 
 // Copies a backup's k04 file to out through the safe writer; an existing out
-// is replaced only with overwrite. false and a message on failure (nothing
-// is left behind, and whatever was at out stays).
-bool WriteBackupTo(const BackupInfo& backup, const std::filesystem::path& out, bool overwrite,
-                   std::string& error);
+// is replaced only with overwrite. A failure's message names the file and
+// the reason (nothing is left behind, and whatever was at out stays).
+Result WriteBackupTo(const BackupInfo& backup, const std::filesystem::path& out, bool overwrite);
+Result WriteBackupTo(FileSystem& files, const BackupInfo& backup, const std::filesystem::path& out,
+                     bool overwrite);
 
 // The listing line: "N  YYYY-MM-DD HH:MM:SS  ROWS  NAME".
 std::string BackupListingLine(int number, const BackupInfo& backup);

@@ -6,6 +6,8 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/standard_output.h"
+#include <CLI/CLI.hpp>
+#include "cli/command_table.h"
 
 namespace k1804 {
 namespace {
@@ -90,9 +92,8 @@ int RunRestoreCommand(const RestoreOptions& options) {
   const long index = FindBackup(list, number, stamp);
   if (index < 0) return exit_code::kFailed;
   const BackupInfo& backup = list[static_cast<size_t>(index)];
-  std::string error;
-  if (!WriteBackupTo(backup, options.out, options.force, error)) {
-    std::cerr << "k1804 restore: " << error << "\n";
+  if (const Result written = WriteBackupTo(backup, options.out, options.force); !written.ok()) {
+    std::cerr << "k1804 restore: " << written.message << "\n";
     return exit_code::kFailed;
   }
   // Which one was written: the numbers move on as backups are written, the
@@ -113,5 +114,28 @@ void ReportBackupFailure(const BackupStore& backups) {
   if (!note.empty()) std::cerr << note << "\n";
   if (!backups.ClockNote().empty()) std::cerr << backups.ClockNote() << "\n";
 }
+
+namespace {
+
+CommandEntry::RunFunction AddBackupsOptions(CLI::App&) { return RunBackupsCommand; }
+
+CommandEntry::RunFunction AddRestoreOptions(CLI::App& cmd) {
+  auto options = std::make_shared<RestoreOptions>();
+  cmd.add_option("N", options->number,
+                 "The backup's number in k1804 backups (1 = newest), or its stamp "
+                 "YYYYMMDD-HHMMSS-NNN")
+      ->required();
+  cmd.add_option("OUT", options->out, "The k04 file to write")->required();
+  cmd.add_flag("--force", options->force, "Replace OUT if it exists");
+  return [options] { return RunRestoreCommand(*options); };
+}
+
+}  // namespace
+
+const CommandEntry kBackupsCommand{
+    "backups", "List the automatic backups of the memory, newest first", AddBackupsOptions};
+const CommandEntry kRestoreCommand{
+    "restore", "Write backup N (as numbered by k1804 backups, or its stamp) to a k04 file",
+    AddRestoreOptions};
 
 }  // namespace k1804

@@ -16,6 +16,10 @@
 #include "cli/run_command.h"
 #include "cli/standard_output.h"
 #include "run/batch_run.h"
+#include <CLI/CLI.hpp>
+#include <memory>
+#include "cli/command_table.h"
+#include "cli/option_checks.h"
 
 namespace k1804 {
 namespace {
@@ -487,5 +491,57 @@ int RunCheck(const CheckOptions& options) {
   return tally.counts[static_cast<int>(Verdict::Pass)] == tally.Total() ? exit_code::kOk
                                                                         : exit_code::kFailed;
 }
+
+namespace {
+
+CommandEntry::RunFunction AddCheckOptions(CLI::App& cmd) {
+  auto options = std::make_shared<CheckOptions>();
+  cmd.add_option("path", options->paths,
+                 "k04 files, or folders (every file in one whose name ends in .k04, any case)")
+      ->required()
+      ->check(CLI::ExistingPath);
+  cmd.add_option("--expect", options->expect,
+                 "Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")");
+  cmd.add_option("--expect-file", options->expectFiles,
+                 "An expectations file: NAME=VALUE lines, start=ADDR, cases, a reference, "
+                 "requirements (may be given several times)")
+      ->check(CLI::ExistingFile)
+      ->allow_extra_args(false);  // one file each time it is given
+  cmd.add_option("--seed", options->seed,
+                 "The seed of the random cases, over the expectations files' own")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            const bool digits = !text.empty() &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? std::string() : "'" + text + "' is not a whole number";
+          },
+          "", "NUMBER"));
+  cmd.add_option("--expect-from", options->expectFrom,
+                 "A listing whose '; expect:' lines hold the values")
+      ->check(CLI::ExistingFile);
+  cmd.add_option("--start", options->start,
+                 "Start address, 0 to 15 (default 0, or start= of the file)")
+      ->check(WholeNumber())
+      ->check(CLI::Range(0, 15));
+  cmd.add_option("--max-cycles", options->maxCycles,
+                 "A run that has not stopped after this many cycles is unfinished (default 100000)")
+      ->check(CountAtLeastOne());
+  cmd.add_option("--format", options->format, "text, csv or jsonl (default text)")
+      ->check(CLI::IsMember({"text", "csv", "jsonl"}));
+  cmd.add_option("--jobs", options->jobs, "Files run at once (default: one per core)")
+      ->check(CLI::Range(1u, 1024u));
+  return [options] {
+    try {
+      return RunCheck(*options);
+    } catch (const UsageError& e) {
+      throw CLI::ValidationError(e.what());  // exit 2, as CLI11's own
+    }
+  };
+}
+
+}  // namespace
+
+const CommandEntry kCheckCommand{
+    "check", "Run a class's k04 files and judge each against the expected values", AddCheckOptions};
 
 }  // namespace k1804

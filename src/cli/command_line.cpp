@@ -1,12 +1,12 @@
-// The command line, read with CLI11: the only file that includes it.
+// The command line, read with CLI11: the program's own options, the table of
+// the batch commands (each declares its options in its own file), the help in
+// the user's language.
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -16,9 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/command_table.h"
 #include "cli/help_language.h"
-#include "cli/run_command.h"
 #include "cli/usage.h"
 
 namespace k1804 {
@@ -38,34 +37,6 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     }
   }
   return row[b.size()];
-}
-
-// A whole number, so that a start that is no number says so rather than that
-// it is out of range.
-CLI::Validator WholeNumber() {
-  return CLI::Validator(
-      [](std::string& text) {
-        const size_t from = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-        const bool digits = text.size() > from &&
-                            text.find_first_not_of("0123456789", from) == std::string::npos;
-        return digits ? std::string() : "'" + text + "' is not a number";
-      },
-      "", "NUMBER");
-}
-
-// A count such as --max-cycles: decimal digits only, at least 1, at most 2^64 - 1.
-CLI::Validator CountAtLeastOne() {
-  return CLI::Validator(
-      [](std::string& text) -> std::string {
-        uint64_t value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec == std::errc::result_out_of_range)
-          return "at most 18446744073709551615, not " + text;
-        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0)
-          return "a whole number of at least 1, not '" + text + "'";
-        return "";
-      },
-      "N>=1");
 }
 
 // The subcommand of app whose name is nearest to word, or "" if none is near.
@@ -199,6 +170,13 @@ bool IsStartFile(const std::string& word) {
   return std::filesystem::exists(word, ec) && !std::filesystem::is_directory(word, ec);
 }
 
+// Whether word is an option of app (before any command) that takes a value,
+// so that the next word is that value: as CLI11 declares the option.
+bool TakesValue(const CLI::App& app, const std::string& word) {
+  const CLI::Option* option = app.get_option_no_throw(word);
+  return option != nullptr && option->get_type_size_max() > 0;
+}
+
 // The file to open at start: the first word that is neither an option, nor
 // an option's value, nor a command, when it is a file; it is taken out of the
 // words, so that whatever else is left is judged as usual (a word that is no
@@ -207,8 +185,7 @@ std::string TakeStartFile(const CLI::App& app, std::vector<char*>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     std::string word = args[i];
     if (word.empty() || word[0] == '-') continue;
-    const std::string before = args[i - 1];
-    if ((before == "--ui" || before == "--picture")) continue;
+    if (TakesValue(app, args[i - 1])) continue;
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
       if (sub->get_name() == word) return {};
     if (!IsStartFile(word)) return {};
@@ -220,152 +197,18 @@ std::string TakeStartFile(const CLI::App& app, std::vector<char*>& args) {
 
 // ---- the commands ----
 
-void RegisterRunCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<BatchRunOptions>();
-  auto traceWord = std::make_shared<std::string>();
-  CLI::App* cmd = app.add_subcommand(
-      "run", "Run k04 microprograms without screen or keys and report the machine as JSON Lines");
-  cmd->add_option("file", options->files,
-                  "The microprogram files (.k04; '-' for standard input); with several, every "
-                  "line begins with \"file\"")
-      ->required();
-  cmd->add_option("--start", options->start, "Start address, 0 to 15 (default 0)")
-      ->check(WholeNumber())
-      ->check(CLI::Range(0, 15));
-  cmd->add_option("--max-cycles", options->maxCycles,
-                  "Stop after this many cycles, at least 1 (default 1000000)")
-      ->check(CountAtLeastOne());
-  // A flag that may take a value: --trace is --trace=full.
-  cmd->add_flag("--trace{full}", *traceWord,
-                "Print the machine after every cycle; --trace=changes: after the first line, only "
-                "the keys that changed")
-      ->check(CLI::IsMember({"full", "changes"}));
-  cmd->callback([options, traceWord, &exitCode] {
-    options->trace = traceWord->empty()        ? TraceMode::Off
-                     : *traceWord == "changes" ? TraceMode::Changes
-                                               : TraceMode::Full;
-    exitCode = RunBatch(*options, std::cout, std::cerr);
-  });
-}
+// The batch commands, in the order the help lists them.
+constexpr const CommandEntry* kCommands[] = {
+    &kRunCommand,    &kCheckCommand,   &kDisCommand,     &kAsmCommand,
+    &kScriptCommand, &kBackupsCommand, &kRestoreCommand, &kLabsCommand,
+};
 
-void RegisterCheckCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<CheckOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "check", "Run a class's k04 files and judge each against the expected values");
-  cmd->add_option("path", options->paths,
-                  "k04 files, or folders (every file in one whose name ends in .k04, any case)")
-      ->required()
-      ->check(CLI::ExistingPath);
-  cmd->add_option("--expect", options->expect,
-                  "Expected values, \"NAME=VALUE ...\" (e.g. \"R2=15 Q=0\")");
-  cmd->add_option("--expect-file", options->expectFiles,
-                  "An expectations file: NAME=VALUE lines, start=ADDR, cases, a reference, "
-                  "requirements (may be given several times)")
-      ->check(CLI::ExistingFile)
-      ->allow_extra_args(false);  // one file each time it is given
-  cmd->add_option("--seed", options->seed,
-                  "The seed of the random cases, over the expectations files' own")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            const bool digits = !text.empty() &&
-                                text.find_first_not_of("0123456789") == std::string::npos;
-            return digits ? std::string() : "'" + text + "' is not a whole number";
-          },
-          "", "NUMBER"));
-  cmd->add_option("--expect-from", options->expectFrom,
-                  "A listing whose '; expect:' lines hold the values")
-      ->check(CLI::ExistingFile);
-  cmd->add_option("--start", options->start,
-                  "Start address, 0 to 15 (default 0, or start= of the file)")
-      ->check(WholeNumber())
-      ->check(CLI::Range(0, 15));
-  cmd->add_option(
-         "--max-cycles", options->maxCycles,
-         "A run that has not stopped after this many cycles is unfinished (default 100000)")
-      ->check(CountAtLeastOne());
-  cmd->add_option("--format", options->format, "text, csv or jsonl (default text)")
-      ->check(CLI::IsMember({"text", "csv", "jsonl"}));
-  cmd->add_option("--jobs", options->jobs, "Files run at once (default: one per core)")
-      ->check(CLI::Range(1u, 1024u));
-  cmd->callback([options, &exitCode] {
-    try {
-      exitCode = RunCheck(*options);
-    } catch (const UsageError& e) {
-      throw CLI::ValidationError(e.what());  // exit 2, as CLI11's own
-    }
-  });
-}
-
-void RegisterListingCommands(CLI::App& app, int& exitCode) {
-  auto disOptions = std::make_shared<ListingOptions>();
-  CLI::App* dis = app.add_subcommand("dis",
-                                     "List a k04 microprogram, one readable line per address");
-  dis->add_option("file", disOptions->input, "The k04 file ('-' for standard input)")->required();
-  dis->add_option("-o,--output", disOptions->output,
-                  "Write the listing here instead of standard output");
-  dis->callback([disOptions, &exitCode] { exitCode = RunDis(*disOptions); });
-
-  auto asmOptions = std::make_shared<ListingOptions>();
-  CLI::App* asmCommand = app.add_subcommand("asm", "Assemble a listing into a k04 file");
-  asmCommand->add_option("file", asmOptions->input, "The listing ('-' for standard input)")
-      ->required();
-  asmCommand->add_option("-o,--output", asmOptions->output,
-                         "The k04 file to write ('-' for standard output; default: the listing's "
-                         "name with the extension .k04)");
-  asmCommand->footer(
-      "Each line holds one microinstruction:\n"
-      "  [NN:] [32 cells in groups of four] [NAME=VALUE ...] [; comment]\n"
-      "for example\n"
-      "  IS=\"D 0\" ID=RB=F B=1 D=5 CA=CONT   ; R1 := 5\n"
-      "Fields: IS IF C0 ID M (or M1 M0) A B D CA BR; a field left out is 0. Values are\n"
-      "numbers (0b... for binary) or the names that k1804 dis writes, read without\n"
-      "regard to case or blanks; a value with a blank needs quotes. A line without NN:\n"
-      "takes the address after the previous one. Comments start with ; or #.\n"
-      "The names of every field: man k1804 (COMMANDS, asm).");
-  asmCommand->callback([asmOptions, &exitCode] { exitCode = RunAsm(*asmOptions); });
-}
-
-void RegisterScriptCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<ScriptOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "script", "Run the whole program on a list of keys and dump the final screen");
-  auto* keys = cmd->add_option("--keys", options->keys, "Key tokens, e.g. \"F5 F6 F6 Esc\"");
-  auto* file = cmd->add_option("--keys-file", options->keysFile, "Read the key tokens from a file");
-  keys->excludes(file);
-  cmd->add_option(
-      "--screen", options->screenPath,
-      "Write the screen dump (UTF-8 text) here (default without --png: standard output)");
-  cmd->add_option("--png", options->pngPath, "Write the screen as a PNG image here");
-  cmd->add_flag("--backups", options->backups,
-                "Write the automatic backups of the memory, as an interactive session does");
-  cmd->callback([options, &exitCode] { exitCode = RunScriptCommand(*options); });
-}
-
-void RegisterBackupCommands(CLI::App& app, int& exitCode) {
-  app.add_subcommand("backups", "List the automatic backups of the memory, newest first")
-      ->callback([&exitCode] { exitCode = RunBackupsCommand(); });
-
-  auto options = std::make_shared<RestoreOptions>();
-  CLI::App* restore = app.add_subcommand(
-      "restore", "Write backup N (as numbered by k1804 backups, or its stamp) to a k04 file");
-  restore
-      ->add_option("N", options->number,
-                   "The backup's number in k1804 backups (1 = newest), or its stamp "
-                   "YYYYMMDD-HHMMSS-NNN")
-      ->required();
-  restore->add_option("OUT", options->out, "The k04 file to write")->required();
-  restore->add_flag("--force", options->force, "Replace OUT if it exists");
-  restore->callback([options, &exitCode] { exitCode = RunRestoreCommand(*options); });
-}
-
-void RegisterLabsCommand(CLI::App& app, int& exitCode) {
-  auto options = std::make_shared<LabsOptions>();
-  CLI::App* labs = app.add_subcommand(
-      "labs", "Write the students' part of every lab (tasks, start files, public cases) into DIR");
-  labs->add_option("DIR", options->folder, "The class's folder (created if it is not there)")
-      ->required();
-  labs->add_flag("--force", options->force, "Replace the files that are already there");
-  labs->callback([options, &exitCode] { exitCode = RunLabsCommand(*options); });
+void AddCommands(CLI::App& app, int& exitCode) {
+  for (const CommandEntry* entry : kCommands) {
+    CLI::App* command = app.add_subcommand(entry->name, entry->description);
+    CommandEntry::RunFunction run = entry->addOptions(*command);
+    command->callback([run = std::move(run), &exitCode] { exitCode = run(); });
+  }
 }
 
 }  // namespace
@@ -383,12 +226,7 @@ int RunCommandLine(int argc, char** argv, InteractiveOptions& options) {
       ->check(CLI::IsMember({"auto", "kitty", "sixel", "iterm", "symbols", "text"}));
   app.footer("k1804 [--ui ...] [--picture ...] FILE.k04 starts with that microprogram opened.");
   int exitCode = 0;
-  RegisterRunCommand(app, exitCode);
-  RegisterCheckCommand(app, exitCode);
-  RegisterListingCommands(app, exitCode);
-  RegisterScriptCommand(app, exitCode);
-  RegisterBackupCommands(app, exitCode);
-  RegisterLabsCommand(app, exitCode);
+  AddCommands(app, exitCode);
   LocalizeHelp(app, HelpLanguageFromEnvironment());
   std::vector<char*> args(argv, argv + argc);
   options.startFile = TakeStartFile(app, args);

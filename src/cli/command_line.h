@@ -1,7 +1,6 @@
 #pragma once
 // The command line: the options of the interactive program and every batch
-// command, read with CLI11 in cli/command_line.cpp, the one file that
-// includes it (its header alone takes seconds to compile).
+// command (the table of cli/command_table.h), read with CLI11.
 #include <string>
 
 namespace k1804 {

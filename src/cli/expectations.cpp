@@ -8,7 +8,7 @@
 
 #include "listing/listing.h"
 #include "machine/microinstruction.h"
-#include "platform/whole_file.h"
+#include "file_services/whole_file.h"
 
 namespace k1804 {
 namespace {

@@ -9,6 +9,9 @@
 #include "cli/commands.h"
 #include "cli/lab_files.h"
 #include "cli/whole_files.h"
+#include <CLI/CLI.hpp>
+#include <memory>
+#include "cli/command_table.h"
 
 namespace k1804 {
 namespace {
@@ -32,7 +35,11 @@ Outcome PlaceLabFile(const fs::path& target, const LabFile& file, bool force, st
     error = target.string() + ": a folder, not a file";
     return Outcome::Failed;
   }
-  if (!WriteWholeOutput(target.string(), std::string(file.text), error)) return Outcome::Failed;
+  if (const Result written = WriteWholeOutput(target.string(), std::string(file.text));
+      !written.ok()) {
+    error = written.message;
+    return Outcome::Failed;
+  }
   return Outcome::Written;
 }
 
@@ -76,5 +83,21 @@ int RunLabsCommand(const LabsOptions& options) {
   }
   return failed ? 1 : 0;
 }
+
+namespace {
+
+CommandEntry::RunFunction AddLabsOptions(CLI::App& cmd) {
+  auto options = std::make_shared<LabsOptions>();
+  cmd.add_option("DIR", options->folder, "The class's folder (created if it is not there)")
+      ->required();
+  cmd.add_flag("--force", options->force, "Replace the files that are already there");
+  return [options] { return RunLabsCommand(*options); };
+}
+
+}  // namespace
+
+const CommandEntry kLabsCommand{
+    "labs", "Write the students' part of every lab (tasks, start files, public cases) into DIR",
+    AddLabsOptions};
 
 }  // namespace k1804

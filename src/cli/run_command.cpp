@@ -8,6 +8,10 @@
 #include "cli/standard_output.h"
 #include "machine/control_store.h"
 #include "run/batch_run.h"
+#include <CLI/CLI.hpp>
+#include <memory>
+#include "cli/command_table.h"
+#include "cli/option_checks.h"
 
 namespace k1804 {
 namespace {
@@ -74,5 +78,39 @@ int RunBatch(const BatchRunOptions& options, std::ostream& out, std::ostream& er
   }
   return worst;
 }
+
+namespace {
+
+CommandEntry::RunFunction AddRunOptions(CLI::App& cmd) {
+  auto options = std::make_shared<BatchRunOptions>();
+  auto traceWord = std::make_shared<std::string>();
+  cmd.add_option("file", options->files,
+                 "The microprogram files (.k04; '-' for standard input); with several, every "
+                 "line begins with \"file\"")
+      ->required();
+  cmd.add_option("--start", options->start, "Start address, 0 to 15 (default 0)")
+      ->check(WholeNumber())
+      ->check(CLI::Range(0, 15));
+  cmd.add_option("--max-cycles", options->maxCycles,
+                 "Stop after this many cycles, at least 1 (default 1000000)")
+      ->check(CountAtLeastOne());
+  // A flag that may take a value: --trace is --trace=full.
+  cmd.add_flag("--trace{full}", *traceWord,
+               "Print the machine after every cycle; --trace=changes: after the first line, only "
+               "the keys that changed")
+      ->check(CLI::IsMember({"full", "changes"}));
+  return [options, traceWord] {
+    options->trace = traceWord->empty()        ? TraceMode::Off
+                     : *traceWord == "changes" ? TraceMode::Changes
+                                               : TraceMode::Full;
+    return RunBatch(*options, std::cout, std::cerr);
+  };
+}
+
+}  // namespace
+
+const CommandEntry kRunCommand{
+    "run", "Run k04 microprograms without screen or keys and report the machine as JSON Lines",
+    AddRunOptions};
 
 }  // namespace k1804

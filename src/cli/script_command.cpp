@@ -10,6 +10,8 @@
 #include "cli/standard_output.h"
 #include "cli/whole_files.h"
 #include "hosts/script/script_host.h"
+#include <CLI/CLI.hpp>
+#include "cli/command_table.h"
 
 namespace k1804 {
 namespace {
@@ -70,12 +72,14 @@ int RunScriptCommand(const ScriptOptions& options) {
   if (options.screenPath.empty() && options.pngPath.empty() &&
       !WriteStandardOutput("script", session.Dump()))
     return exit_code::kError;
-  std::string error;
-  if (!options.screenPath.empty() &&
-      !WriteWholeOutput(AsFileName(options.screenPath), session.Dump(), error)) {
-    std::cerr << "k1804 script: " << error << "\n";
-    return exit_code::kError;
+  if (!options.screenPath.empty()) {
+    const Result written = WriteWholeOutput(AsFileName(options.screenPath), session.Dump());
+    if (!written.ok()) {
+      std::cerr << "k1804 script: " << written.message << "\n";
+      return exit_code::kError;
+    }
   }
+  std::string error;
   if (!options.pngPath.empty()) {
     if (!WriteScriptPng(*session.program, *session.host, options.pngPath, error)) {
       std::cerr << "k1804 script: " << error << "\n";
@@ -84,5 +88,27 @@ int RunScriptCommand(const ScriptOptions& options) {
   }
   return session.endedByItself ? session.exitCode : exit_code::kOk;
 }
+
+namespace {
+
+CommandEntry::RunFunction AddScriptOptions(CLI::App& cmd) {
+  auto options = std::make_shared<ScriptOptions>();
+  auto* keys = cmd.add_option("--keys", options->keys, "Key tokens, e.g. \"F5 F6 F6 Esc\"");
+  auto* file = cmd.add_option("--keys-file", options->keysFile, "Read the key tokens from a file");
+  keys->excludes(file);
+  cmd.add_option(
+      "--screen", options->screenPath,
+      "Write the screen dump (UTF-8 text) here (default without --png: standard output)");
+  cmd.add_option("--png", options->pngPath, "Write the screen as a PNG image here");
+  cmd.add_flag("--backups", options->backups,
+               "Write the automatic backups of the memory, as an interactive session does");
+  return [options] { return RunScriptCommand(*options); };
+}
+
+}  // namespace
+
+const CommandEntry kScriptCommand{
+    "script", "Run the whole program on a list of keys and dump the final screen",
+    AddScriptOptions};
 
 }  // namespace k1804

@@ -10,32 +10,34 @@
 #include <iterator>
 
 #include "cli/batch_input.h"
-#include "platform/dos_files.h"
-#include "platform/whole_file.h"
+#include "file_services/dos_files.h"
+#include "file_services/whole_file.h"
 
 namespace k1804 {
-bool ReadWholeInput(const std::string& path, std::string& bytes, std::string& error) {
+Result ReadWholeInput(const std::string& path, std::string& bytes) {
   if (path == "-") {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
-    return true;
+    return Result::Success();
   }
   const WholeFileResult read = ReadWholeFile(path, bytes);
-  if (!read.ok())
-    error = (read.opened ? "cannot read " : "cannot open ") + EscapeFileName(path) + ": " +
-            std::strerror(read.error);
-  return read.ok();
+  if (read.ok()) return Result::Success();
+  return Result::Failure(read.code, (read.opened ? "cannot read " : "cannot open ") +
+                                        EscapeFileName(path) + ": " + std::strerror(read.code));
 }
 
 // A file is written by the safe writer, as the interactive save writes it:
 // the old contents stay whole if the new ones cannot be written.
-bool WriteWholeOutput(const std::string& path, const std::string& bytes, std::string& error) {
-  if (path == "-") return WriteStandardOutput(std::cout, bytes, error);
-  // Named on the command line: a device or a pipe there is written into.
-  if (const int failure = WriteFileSafely(path, bytes, {.intoSpecialFile = true})) {
-    error = "cannot write " + EscapeFileName(path) + ": " + std::strerror(failure);
-    return false;
+Result WriteWholeOutput(const std::string& path, const std::string& bytes) {
+  if (path == "-") {
+    std::string error;
+    if (WriteStandardOutput(std::cout, bytes, error)) return Result::Success();
+    return Result::Failure(EIO, error);
   }
-  return true;
+  // Named on the command line: a device or a pipe there is written into.
+  if (const int failure = WriteFileSafely(path, bytes, {.intoSpecialFile = true}).code)
+    return Result::Failure(failure,
+                           "cannot write " + EscapeFileName(path) + ": " + std::strerror(failure));
+  return Result::Success();
 }
 
 // Whether two paths name one file, however they are spelt.

@@ -1,5 +1,5 @@
 // The block diagram of the ALU slice K1804VS1, its values and its active paths.
-#include "diagrams/box_glyphs.h"
+#include "platform/box_glyphs.h"
 #include "diagrams/diagram_drawing.h"
 #include "platform/cp866.h"
 #include "machine/control_store.h"

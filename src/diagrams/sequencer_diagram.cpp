@@ -1,6 +1,6 @@
 // The block diagram of the address sequencer K1804VU1, its values and the
 // source of the next address.
-#include "diagrams/box_glyphs.h"
+#include "platform/box_glyphs.h"
 #include "diagrams/diagram_drawing.h"
 #include "platform/cp866.h"
 #include "machine/control_store.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_system.h"
+#include "file_services/file_system.h"
 #include "platform/framebuffer.h"
 
 namespace k1804 {
@@ -53,7 +53,7 @@ bool WritePng(const std::string& path, std::span<const uint8_t> pixels, int widt
   }
   bytes.resize(size);
   // The user named the file: a device or a pipe there is written into.
-  if (const int failure = WriteFileSafely(path, bytes, {.intoSpecialFile = true})) {
+  if (const int failure = WriteFileSafely(path, bytes, {.intoSpecialFile = true}).code) {
     error = path + ": " + std::strerror(failure);
     return false;
   }

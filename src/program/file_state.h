@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "file_services/dos_files.h"
 
 namespace k1804 {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/box_glyphs.h"
 #include "platform/console.h"
 
 namespace k1804 {
@@ -19,8 +20,17 @@ constexpr uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5
 
 // Top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
 using FrameSet = std::array<uint8_t, 8>;
-constexpr FrameSet FrameSingle = {218, 196, 191, 179, 179, 192, 196, 217};
-constexpr FrameSet FrameDouble = {201, 205, 187, 186, 186, 200, 205, 188};
+constexpr FrameSet FrameOf(box::Weight weight) {
+  using namespace box;
+  return {Joining(Down | Right, weight), Joining(Left | Right, weight),
+          Joining(Down | Left, weight),  Joining(Up | Down, weight),
+          Joining(Up | Down, weight),    Joining(Up | Right, weight),
+          Joining(Left | Right, weight), Joining(Up | Left, weight)};
+}
+constexpr FrameSet FrameSingle = FrameOf(box::Weight::Single);
+constexpr FrameSet FrameDouble = FrameOf(box::Weight::Double);
+static_assert(FrameSingle == FrameSet{218, 196, 191, 179, 179, 192, 196, 217});
+static_assert(FrameDouble == FrameSet{201, 205, 187, 186, 186, 200, 205, 188});
 
 struct ScreenState {
   uint8_t minColumn = 0, minRow = 0, maxColumn = 79, maxRow = 24;

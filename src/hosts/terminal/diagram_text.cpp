@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hosts/terminal/diagram_text_layout.h"
+#include "platform/box_glyphs.h"
 #include "platform/cp866.h"
 
 namespace k1804 {
@@ -21,16 +22,11 @@ bool InKeyLine(const DrawnGlyph& g) { return g.y > 467; }
 bool IsFurniture(const DrawnRectangle& r) { return r.x1 == 0 && r.x2 == kGraphicsWidth - 1; }
 
 // Which way a line leaves a cell.
-enum Side : uint8_t { Up = 1, Down = 2, Left = 4, Right = 8 };
+using box::Down, box::Left, box::Right, box::Up;
 
-// Box-drawing glyphs of code page 866 by the sides they join, for double
-// (bus) and single (control) lines.
+// Double lines for the buses, single ones for the control lines.
 uint8_t LineGlyph(uint8_t sides, LineKind kind) {
-  static constexpr uint8_t kDouble[16] = {' ', 186, 186, 186, 205, 188, 187, 185,
-                                          205, 200, 201, 204, 205, 202, 203, 206};
-  static constexpr uint8_t kSingle[16] = {' ', 179, 179, 179, 196, 217, 191, 180,
-                                          196, 192, 218, 195, 196, 193, 194, 197};
-  return (kind == LineKind::Bus ? kDouble : kSingle)[sides & 15];
+  return box::Joining(sides, kind == LineKind::Bus ? box::Weight::Double : box::Weight::Single);
 }
 
 constexpr uint8_t kRightHead = 16, kLeftHead = 17, kUpHead = 30, kDownHead = 31;

@@ -14,7 +14,6 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -22,6 +21,7 @@
 
 #include "hosts/terminal/diagram_text.h"
 #include "hosts/terminal/terminal_keys.h"
+#include "hosts/terminal/terminal_restore.h"
 #include "platform/cp866.h"
 #include "hosts/common/end_signal.h"
 #include "hosts/common/notice_line.h"
@@ -37,106 +37,6 @@ using namespace std::chrono_literals;
 
 constexpr int kEscapeDelayMs = 10;     // terminals send a key's sequence in one write
 constexpr int kMaxEmptyWakeUps = 100;  // readable but nothing to read: the terminal is gone
-
-// --- putting the terminal back from a signal handler ---------------------
-// Everything the handler needs is prepared beforehand, so that it only calls
-// write() and tcsetattr(), which are safe there.
-
-struct Restoration {
-  int fd = -1;
-  std::array<char, 512> sequence{};
-  size_t length = 0;
-  termios modes{};
-  bool haveModes = false;
-};
-
-Restoration gRestoration;
-volatile sig_atomic_t gRestorationArmed = 0;
-
-// Every signal whose default action ends the program; SIGXFSZ too, which a
-// save ignores while it writes (the write then fails with its message).
-const std::vector<int>& FatalSignals() {
-  static const std::vector<int> signals = [] {
-    std::vector<int> list = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,
-                             SIGILL,  SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                             SIGTRAP, SIGSYS,  SIGPIPE, SIGXFSZ, SIGXCPU, SIGIO};
-#ifdef SIGPWR
-    list.push_back(SIGPWR);
-#endif
-#ifdef SIGSTKFLT
-    list.push_back(SIGSTKFLT);
-#endif
-    for (int rt = SIGRTMIN; rt <= SIGRTMAX; ++rt) list.push_back(rt);
-    return list;
-  }();
-  return signals;
-}
-std::vector<struct sigaction> gPreviousActions;
-bool gHandlersInstalled = false;
-
-void RestoreTerminalNow() {
-  if (!gRestorationArmed) return;
-  gRestorationArmed = 0;
-  if (gRestoration.length > 0) {
-    const ssize_t ignored = write(gRestoration.fd, gRestoration.sequence.data(),
-                                  gRestoration.length);
-    (void)ignored;
-  }
-  if (gRestoration.haveModes) tcsetattr(gRestoration.fd, TCSADRAIN, &gRestoration.modes);
-}
-
-void OnFatalSignal(int signalNumber) {
-  RestoreTerminalNow();
-  // SA_RESETHAND has put the default action back: raised again, the signal
-  // ends the program (with a core for a crash) once this handler returns.
-  raise(signalNumber);
-}
-
-// A hang-up or termination only asks the session to end: the host's waits
-// end it as F10 does, and the terminal is put back on the way out. Asked a
-// second time before that, the program ends at once.
-bool EndsTheSession(int signalNumber) { return signalNumber == SIGHUP || signalNumber == SIGTERM; }
-
-void OnEndSignal(int signalNumber) {
-  if (PendingEndSignal() == 0) {
-    NoteEndSignal(signalNumber);
-    return;
-  }
-  RestoreTerminalNow();
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
-
-void InstallSignalHandlers() {
-  if (gHandlersInstalled) return;
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) {
-    std::atexit(RestoreTerminalNow);
-    atExitRegistered = true;
-  }
-  const std::vector<int>& signals = FatalSignals();
-  gPreviousActions.assign(signals.size(), {});
-  for (size_t i = 0; i < signals.size(); ++i) {
-    struct sigaction action {};
-    const bool ends = EndsTheSession(signals[i]);
-    action.sa_handler = ends ? OnEndSignal : OnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = ends ? 0 : SA_RESETHAND;
-    sigaction(signals[i], nullptr, &gPreviousActions[i]);
-    // A signal the user chose to ignore (nohup) stays ignored.
-    if (!(gPreviousActions[i].sa_flags & SA_SIGINFO) && gPreviousActions[i].sa_handler == SIG_IGN)
-      continue;
-    sigaction(signals[i], &action, nullptr);
-  }
-  gHandlersInstalled = true;
-}
-
-void RemoveSignalHandlers() {
-  if (!gHandlersInstalled) return;
-  const std::vector<int>& signals = FatalSignals();
-  for (size_t i = 0; i < signals.size(); ++i) sigaction(signals[i], &gPreviousActions[i], nullptr);
-  gHandlersInstalled = false;
-}
 
 std::string Capability(const char* name) {
   char* value = tigetstr(name);
@@ -207,8 +107,7 @@ bool TerminalHost::Start(std::string& whyNot) {
     whyNot = "no UTF-8 locale is available (not even C.UTF-8)";
     return false;
   }
-  gRestoration.haveModes = tcgetattr(options_.inputFd, &gRestoration.modes) == 0;
-  gRestoration.fd = options_.outputFd;
+  SaveTerminalModes(options_.inputFd, options_.outputFd);
 
   const int outFd = dup(options_.outputFd);
   const int inFd = dup(options_.inputFd);
@@ -357,12 +256,10 @@ void TerminalHost::ArmRestoration() {
   sequence += Capability("rmcup");
   sequence += "\r\n";
   if (picture_) sequence = picture_->Erase() + sequence;
-  gRestoration.length = std::min(sequence.size(), gRestoration.sequence.size());
-  std::memcpy(gRestoration.sequence.data(), sequence.data(), gRestoration.length);
-  gRestorationArmed = 1;
+  ArmTerminalRestore(sequence);
 }
 
-void TerminalHost::DisarmRestoration() { gRestorationArmed = 0; }
+void TerminalHost::DisarmRestoration() { DisarmTerminalRestore(); }
 
 void TerminalHost::WriteRaw(const std::string& bytes) {
   if (outFile_) std::fflush(outFile_);
@@ -410,21 +307,26 @@ bool TerminalHost::DrawSide() {
   }
   const SideCells& cells = side_->Current();
   if (sideShownValid_ && cells == sideShown_) return false;
-  std::array<cchar_t, kSidePanelColumns + 1> run{};
-  for (int row = 0; row < kScreenRows; ++row) {
-    if (sideShownValid_ && cells[row] == sideShown_[row]) continue;
-    for (int column = 0; column < kSidePanelColumns; ++column) {
-      const Cell& cell = cells[row][column];
-      const wchar_t text[2] = {glyphs_[cell.character], 0};
-      setcchar(&run[column], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute],
-               nullptr);
-    }
-    run[kSidePanelColumns] = cchar_t{};
-    mvwadd_wchnstr(stdscr, row, kScreenColumns, run.data(), kSidePanelColumns);
-  }
+  for (int row = 0; row < kScreenRows; ++row)
+    if (!sideShownValid_ || cells[row] != sideShown_[row])
+      WriteCells(row, kScreenColumns, cells[row]);
   sideShown_ = cells;
   sideShownValid_ = true;
   return true;
+}
+
+void TerminalHost::WriteCells(int row, int column, std::span<const Cell> cells) {
+  // The run ends with an empty cell, as ncurses measures it.
+  constexpr size_t kLongestRun = std::max({kScreenColumns, kSidePanelColumns, kDiagramTextColumns});
+  std::array<cchar_t, kLongestRun + 1> run{};
+  const size_t length = std::min(cells.size(), kLongestRun);
+  for (size_t i = 0; i < length; ++i) {
+    const Cell& cell = cells[i];
+    const wchar_t text[2] = {glyphs_[cell.character], 0};
+    setcchar(&run[i], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute], nullptr);
+  }
+  run[length] = cchar_t{};
+  mvwadd_wchnstr(stdscr, row, column, run.data(), static_cast<int>(length));
 }
 
 void TerminalHost::Draw(const TextScreen& screen) {
@@ -441,28 +343,22 @@ void TerminalHost::Draw(const TextScreen& screen) {
     erase();
     sideShownValid_ = false;
   }
-  // Each run of changed cells of a row in one call; the run ends with an
-  // empty cell, as ncurses measures it.
-  std::array<cchar_t, kScreenColumns + 1> run{};
+  // Each run of changed cells of a row in one call.
   for (int row = 0; row < kScreenRows; ++row) {
+    const auto unchanged = [&](int column) {
+      return shownValid_ && screen.at(column, row) == shown_.at(column, row);
+    };
     int column = 0;
     while (column < kScreenColumns) {
-      if (shownValid_ && screen.at(column, row) == shown_.at(column, row)) {
+      if (unchanged(column)) {
         ++column;
         continue;
       }
       const int start = column;
-      int length = 0;
-      for (; column < kScreenColumns &&
-             !(shownValid_ && screen.at(column, row) == shown_.at(column, row));
-           ++column) {
-        const Cell& cell = screen.at(column, row);
-        const wchar_t text[2] = {glyphs_[cell.character], 0};
-        setcchar(&run[length++], text, cellAttributes_[cell.attribute], cellPairs_[cell.attribute],
-                 nullptr);
-      }
-      run[length] = cchar_t{};
-      mvwadd_wchnstr(stdscr, row, start, run.data(), length);
+      while (column < kScreenColumns && !unchanged(column)) ++column;
+      WriteCells(row, start,
+                 std::span<const Cell>(screen.cells[static_cast<size_t>(row)])
+                     .subspan(static_cast<size_t>(start), static_cast<size_t>(column - start)));
     }
   }
   shown_ = screen;
@@ -581,17 +477,15 @@ void TerminalHost::DrawDiagramText(const Framebuffer& frame) {
   const DiagramText text = DrawDiagramAsText(frame.drawing, LINES);
   const int left = std::max(0, (COLS - text.columns) / 2);
   const int top = std::max(0, (LINES - text.rows) / 2);
-  std::array<cchar_t, kDiagramTextColumns + 1> run{};
+  std::array<Cell, kDiagramTextColumns> cells{};
   for (int row = 0; row < text.rows; ++row) {
     for (int column = 0; column < text.columns; ++column) {
       const TextCell& cell = text.at(column, row);
-      const uint8_t attribute = cell.color & 0x0F;  // on black
-      const wchar_t glyph[2] = {glyphs_[cell.character], 0};
-      setcchar(&run[static_cast<size_t>(column)], glyph, cellAttributes_[attribute],
-               cellPairs_[attribute], nullptr);
+      cells[static_cast<size_t>(column)] = {cell.character,
+                                            static_cast<uint8_t>(cell.color & 0x0F)};  // on black
     }
-    run[static_cast<size_t>(text.columns)] = cchar_t{};
-    mvwadd_wchnstr(stdscr, top + row, left, run.data(), text.columns);
+    WriteCells(top + row, left,
+               std::span<const Cell>(cells).first(static_cast<size_t>(text.columns)));
   }
   wrefresh(stdscr);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,8 @@ class TerminalHost final : public Host {
   // Draws the changed cells of the panel beside the screen (or blanks the
   // room when it was shown and is not any more); true when it wrote.
   bool DrawSide();
+  // The one writer of cells: cells at (column, row) of the terminal, in one call.
+  void WriteCells(int row, int column, std::span<const Cell> cells);
   void PlaceCursor(const TextScreen& screen);
   void ShowSizeNotice();
   void DrawPicture(const Framebuffer& frame);

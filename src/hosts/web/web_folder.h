@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos_files.h"
+#include "file_services/dos_files.h"
 
 namespace k1804 {
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "file_services/result.h"
+
 namespace k1804 {
 
-struct WholeFileResult {
-  int error = 0;        // 0, or the errno of the failure
+struct WholeFileResult : Result {
   bool opened = false;  // whether the failure came after the file was opened
-  bool ok() const { return error == 0; }
+
+  WholeFileResult(int error, bool afterOpening) : Result{error, {}}, opened(afterOpening) {}
 };
 
 // The file's bytes; a directory is refused with EISDIR, a pipe read to its end.

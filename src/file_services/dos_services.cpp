@@ -1,4 +1,4 @@
-#include "platform/dos_services.h"
+#include "file_services/dos_services.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -308,7 +308,7 @@ int DosFileServices::ReplaceFileContents(const fs::path& nativePath, std::string
   // Never write over a device or a pipe.
   if (fs_->Stat(nativePath, old) == 0 && old.type == DiskStat::Type::Other)
     return dos::AccessDenied;
-  return CodeFor(WriteFileSafely(*fs_, nativePath, bytes), IoDirection::Write, nativePath);
+  return CodeFor(WriteFileSafely(*fs_, nativePath, bytes).code, IoDirection::Write, nativePath);
 }
 
 bool DosFileServices::LeadsNowhere(const fs::path& nativePath) {

@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "file_services/dos_path.h"
 
 #include <algorithm>
 #include <ctime>

@@ -324,14 +324,14 @@ TEST_P(RealFullDisk, ASaveFailsWithTheOldFileWholeOrSucceedsWhole) {
     }
   };
   const bool blocksOfOneKib = disk.kind() == SmallDisk::Kind::Ext2;
-  check(plain, ReplaceFileSafely(system, plain, fresh), true);
-  check(linked, ReplaceFileSafely(system, linked, fresh), blocksOfOneKib);
+  check(plain, ReplaceFileSafely(system, plain, fresh).code, true);
+  check(linked, ReplaceFileSafely(system, linked, fresh).code, blocksOfOneKib);
   EXPECT_EQ(Facts(linked).links, 2u);
   EXPECT_EQ(Names(disk.root()), names);
   if (::geteuid() == 0) {
     // As a user who may rewrite the file but add nothing beside it.
     const int error = AsNobody(
-        [&] { return ReplaceFileSafely(system, shared / "work.k04", fresh); });
+        [&] { return ReplaceFileSafely(system, shared / "work.k04", fresh).code; });
     check(shared / "work.k04", error, blocksOfOneKib);
     EXPECT_EQ(Names(shared), std::vector<std::string>{"work.k04"});
   }
@@ -413,9 +413,9 @@ TEST_P(RealFullDisk, EveryWriterKeepsWhatWasThere) {
     EXPECT_TRUE(fs::is_symlink(root / "link.png"));
     EXPECT_EQ(Names(root), names) << "nothing left beside";
   }
-  std::string error;
-  EXPECT_FALSE(WriteBackupTo(before.front(), root / "restored.k04", true, error));
-  EXPECT_THAT(error, ::testing::HasSubstr("No space left on device"));
+  Result written;
+  EXPECT_FALSE((written = WriteBackupTo(before.front(), root / "restored.k04", true)).ok());
+  EXPECT_THAT(written.message, ::testing::HasSubstr("No space left on device"));
   EXPECT_EQ(ReadBytes(root / "restored.k04"), old);
   EXPECT_EQ(store.Write(std::string(1500, '1'), "B.k04"), BackupStore::Outcome::Failed);
   EXPECT_THAT(store.FailureNote(), ::testing::HasSubstr("No space left on device"));
@@ -440,7 +440,7 @@ TEST(SaveSafety, OwnerGroupAndLinksAreKept) {
   WriteBytes(student, "old");
   Chown(student, kNobody, kNogroup);
   ::chmod(student.c_str(), 0640);
-  ASSERT_EQ(ReplaceFileSafely(system, student, "new"), 0);
+  ASSERT_EQ(ReplaceFileSafely(system, student, "new").code, 0);
   FileFacts after = Facts(student);
   EXPECT_EQ(after.owner, kNobody);
   EXPECT_EQ(after.group, kNogroup);
@@ -452,7 +452,7 @@ TEST(SaveSafety, OwnerGroupAndLinksAreKept) {
   WriteBytes(linked, "old");
   fs::create_hard_link(linked, dir / "second.k04");
   const FileFacts before = Facts(linked);
-  ASSERT_EQ(ReplaceFileSafely(system, linked, "new"), 0);
+  ASSERT_EQ(ReplaceFileSafely(system, linked, "new").code, 0);
   after = Facts(linked);
   EXPECT_EQ(after.inode, before.inode);
   EXPECT_EQ(after.links, 2u);
@@ -465,7 +465,7 @@ TEST(SaveSafety, OwnerGroupAndLinksAreKept) {
   WriteBytes(roots, "old");
   ::chmod(roots.c_str(), 0666);
   const FileFacts rootsBefore = Facts(roots);
-  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, roots, "new"); }), 0);
+  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, roots, "new").code; }), 0);
   after = Facts(roots);
   EXPECT_EQ(after.owner, 0u);
   EXPECT_EQ(after.group, rootsBefore.group);
@@ -484,7 +484,7 @@ TEST(SaveSafety, RightsTheSaverLacksRefuseTheSaveAndKeepTheFile) {
   const fs::path locked = dir / "locked.k04";
   WriteBytes(locked, "old");
   ::chmod(locked.c_str(), 0644);  // root's, readable only
-  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, locked, "new"); }), EACCES);
+  EXPECT_EQ(AsNobody([&] { return ReplaceFileSafely(system, locked, "new").code; }), EACCES);
   EXPECT_EQ(ReadBytes(locked), "old");
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"locked.k04"});
   // The same through asm -o, with its reason.

@@ -175,6 +175,80 @@ TEST(BackupStore, AFolderThatCannotBeWrittenIsNotedOnce) {
   EXPECT_EQ(off.FailureNote(), "");
 }
 
+// The backups go through the file-system seam that saves use, so the faults
+// a save meets can be put in their way: each fails the write with its reason,
+// leaves no half backup, and the next write after the fault succeeds.
+TEST(BackupStore, FaultsOfTheFileSystemFailTheWriteAndLeaveNoHalfBackup) {
+  struct Case {
+    const char* name;
+    std::function<void(FaultyFileSystem&)> fault;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"full disk at once", [](FaultyFileSystem& f) { f.writeBudget = 0, f.writeError = ENOSPC; },
+       "No space left on device"},
+      // The name file ("A.k04\nsequence 1\n") goes out whole, the k04 file fails.
+      {"full disk after the name",
+       [](FaultyFileSystem& f) { f.writeBudget = 17, f.writeError = ENOSPC; },
+       "No space left on device"},
+      {"folder unreadable", [](FaultyFileSystem& f) { f.listError = EACCES; }, "Permission denied"},
+      // The k04 file's temporary (".STAMP.k04.k1804-...") cannot be made.
+      {"backup refused after the name",
+       [](FaultyFileSystem& f) { f.openError = EACCES, f.openFailText = ".k04."; },
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    auto files = std::make_shared<FaultyFileSystem>();
+    TestClock clock;
+    BackupStore store(dir / "backups", clock.Function(), files);
+    c.fault(*files);
+    EXPECT_EQ(store.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Failed);
+    EXPECT_EQ(store.FailureNote(), "k1804: the memory could not be backed up: " +
+                                       (dir / "backups").string() + ": " + c.reason);
+    EXPECT_THAT(FileNames(dir / "backups"), ::testing::IsEmpty()) << "no half backup is left";
+
+    *files = FaultyFileSystem{};
+    EXPECT_EQ(store.Write(K04Rows({"1"}), "A.k04"), BackupStore::Outcome::Written);
+    EXPECT_EQ(FileNames(dir / "backups"),
+              (std::vector<std::string>{"20260102-030405-000.k04", "20260102-030405-000.name"}));
+  }
+}
+
+TEST(BackupStore, ListAndRestoreMeetTheFileSystemsFaults) {
+  ScratchDir dir;
+  auto files = std::make_shared<FaultyFileSystem>();
+  BackupStore store(dir / "backups", {}, files);
+  ASSERT_EQ(store.Write(K04Rows({"1", "1"}), "A.k04"), BackupStore::Outcome::Written);
+  const BackupInfo backup = store.List().at(0);
+
+  files->listError = EACCES;
+  try {
+    store.List();
+    ADD_FAILURE() << "a folder that cannot be read is an error";
+  } catch (const BackupFolderError& e) {
+    EXPECT_EQ(std::string(e.what()), (dir / "backups").string() + ": Permission denied");
+  }
+  files->listError = 0;
+
+  WriteBytes(dir / "mine.k04", "keep me");
+  Result written;
+  files->writeBudget = 10;
+  files->writeError = ENOSPC;
+  EXPECT_FALSE((written = WriteBackupTo(*files, backup, dir / "mine.k04", true)).ok());
+  EXPECT_EQ(written.message, (dir / "mine.k04").string() + ": No space left on device");
+  EXPECT_EQ(written.code, ENOSPC);
+  EXPECT_EQ(ReadBytes(dir / "mine.k04"), "keep me");
+
+  files->readBudget = 0;
+  files->readError = EIO;
+  EXPECT_FALSE((written = WriteBackupTo(*files, backup, dir / "out.k04", false)).ok());
+  EXPECT_EQ(written.message, backup.file.string() + ": Input/output error");
+  EXPECT_EQ(written.code, EIO);
+  EXPECT_EQ(FileNames(dir.path()), (std::vector<std::string>{"backups", "mine.k04"}));
+}
+
 TEST(BackupStore, FolderFromTheEnvironment) {
   const auto saved = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);
@@ -208,21 +282,21 @@ TEST(BackupStore, WriteBackupToRefusesToReplaceWithoutForce) {
   BackupStore store(dir / "backups");
   ASSERT_EQ(store.Write(K04Rows({"1", "", "1"}), "A.k04"), BackupStore::Outcome::Written);
   const BackupInfo backup = store.List().front();
-  std::string error;
-  ASSERT_TRUE(WriteBackupTo(backup, dir / "out.k04", false, error)) << error;
+  Result written;
+  ASSERT_TRUE((written = WriteBackupTo(backup, dir / "out.k04", false)).ok()) << written.message;
   EXPECT_EQ(ReadBytes(dir / "out.k04"), K04Rows({"1", "", "1"}));
 
   WriteBytes(dir / "mine.k04", "keep me");
-  EXPECT_FALSE(WriteBackupTo(backup, dir / "mine.k04", false, error));
-  EXPECT_THAT(error, HasSubstr("--force"));
+  EXPECT_FALSE((written = WriteBackupTo(backup, dir / "mine.k04", false)).ok());
+  EXPECT_THAT(written.message, HasSubstr("--force"));
   EXPECT_EQ(ReadBytes(dir / "mine.k04"), "keep me");
-  ASSERT_TRUE(WriteBackupTo(backup, dir / "mine.k04", true, error)) << error;
+  ASSERT_TRUE((written = WriteBackupTo(backup, dir / "mine.k04", true)).ok()) << written.message;
   EXPECT_EQ(ReadBytes(dir / "mine.k04"), K04Rows({"1", "", "1"}));
 
-  EXPECT_FALSE(WriteBackupTo(backup, dir / "no-such-dir" / "out.k04", false, error));
-  EXPECT_THAT(error, HasSubstr("No such file or directory"));
+  EXPECT_FALSE((written = WriteBackupTo(backup, dir / "no-such-dir" / "out.k04", false)).ok());
+  EXPECT_THAT(written.message, HasSubstr("No such file or directory"));
   fs::create_directory(dir / "folder");
-  EXPECT_FALSE(WriteBackupTo(backup, dir / "folder", true, error));
+  EXPECT_FALSE((written = WriteBackupTo(backup, dir / "folder", true)).ok());
   EXPECT_EQ(FileNames(dir.path()),
             (std::vector<std::string>{"backups", "folder", "mine.k04", "out.k04"}))
       << "no temporary file is left";
@@ -251,8 +325,10 @@ TEST(BackupStore, AClockBehindNeverLosesANewBackup) {
     EXPECT_EQ(list.front().name, "new.k04");
     EXPECT_EQ(ReadBytes(list.back().file), K04Rows({Binary(i + 2)}))
         << "the oldest written goes, not the one with the oldest stamp";
-    std::string error;
-    ASSERT_TRUE(WriteBackupTo(list.front(), dir / ("restored" + std::to_string(i)), false, error));
+    Result written;
+    ASSERT_TRUE(
+        (written = WriteBackupTo(list.front(), dir / ("restored" + std::to_string(i)), false))
+            .ok());
     EXPECT_EQ(ReadBytes(dir / ("restored" + std::to_string(i))), memory);
     fs::remove(dir / ("restored" + std::to_string(i)));
   }

@@ -69,6 +69,17 @@ TEST(CommandLine, FileWordsStartTheProgram) {
   std::filesystem::remove_all(dir);
 }
 
+// The word after an option of the program that takes a value is that value,
+// never the file to open, even when it looks like one.
+TEST(CommandLine, AnOptionsValueIsNoStartFile) {
+  for (const char* option : {"--ui", "--picture"}) {
+    const Outcome o = RunK1804("", std::string(option) + " odd.k04");
+    EXPECT_EQ(o.code, 2) << option;
+    EXPECT_NE(o.err.find(std::string(option) + ": odd.k04 not in {"), std::string::npos)
+        << option << ": " << o.err;
+  }
+}
+
 TEST(CommandLine, AnUnknownPictureChoiceIsAUsageError) {
   const Outcome env = RunK1804("K1804_PICTURE=ascii", "--ui terminal");
   EXPECT_EQ(env.code, 2);

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "file_services/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,9 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
-#include "platform/whole_file.h"
+#include "file_services/whole_file.h"
 
 namespace k1804 {
 
@@ -42,6 +43,7 @@ DiskStat FromStat(const struct stat& st) {
   s.permissions = st.st_mode & 07777;
   s.size = static_cast<uint64_t>(st.st_size);
   s.modified = st.st_mtime;
+  s.modifiedNanoseconds = st.st_mtim.tv_nsec;
   s.device = static_cast<uint64_t>(st.st_dev);
   s.inode = static_cast<uint64_t>(st.st_ino);
   s.links = static_cast<uint64_t>(st.st_nlink);
@@ -158,6 +160,16 @@ int FileSystem::RenameWithoutReplacing(const std::filesystem::path& from,
 
 int FileSystem::Unlink(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) < 0 ? errno : 0;
+}
+
+int FileSystem::MakeDirectory(const std::filesystem::path& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+int FileSystem::ReadLink(const std::filesystem::path& path, std::filesystem::path& target) {
+  std::error_code ec;
+  target = std::filesystem::read_symlink(path, ec);
+  return ec.value();
 }
 
 int FileSystem::ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names) {
@@ -315,34 +327,50 @@ bool IsOpenError(int error) {
   return false;
 }
 
-}  // namespace
+int ReplaceFile(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes);
 
-int WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
-                    const SafeWriteOptions& options) {
+int WriteFile(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
+              const SafeWriteOptions& options) {
   if (path.empty()) return ENOENT;
   const FileSizeSignalIgnored sizeLimitReported;
   DiskStat st;
   if (fs.Stat(path, st) == 0 && st.type == DiskStat::Type::Other) {
     if (!options.intoSpecialFile) return EINVAL;
     if (!options.replaceExisting) return EEXIST;
-    return WriteIntoExistingFile(path, bytes).error;
+    return WriteIntoExistingFile(path, bytes).code;
   }
   if (!options.replaceExisting) return CreateWithoutReplacing(fs, path, bytes, options);
-  return ReplaceFileSafely(fs, path, bytes);
+  return ReplaceFile(fs, path, bytes);
 }
 
-int WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
-                    const SafeWriteOptions& options) {
+Result ResultOf(int error) { return error ? Result::Failure(error) : Result::Success(); }
+
+}  // namespace
+
+Result WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
+                       const SafeWriteOptions& options) {
+  return ResultOf(WriteFile(fs, path, bytes, options));
+}
+
+Result WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
+                       const SafeWriteOptions& options) {
   FileSystem fs;
   return WriteFileSafely(fs, path, bytes, options);
 }
 
 WholeFileResult WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  const int error = WriteFileSafely(path, bytes);
+  const int error = WriteFileSafely(path, bytes).code;
   return {error, error != 0 && !IsOpenError(error)};
 }
 
-int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes) {
+Result ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path,
+                         std::string_view bytes) {
+  return ResultOf(ReplaceFile(fs, path, bytes));
+}
+
+namespace {
+
+int ReplaceFile(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes) {
   unsigned& counter = gTemporaryCounter;
   if (path.empty()) return ENOENT;
   const FileSizeSignalIgnored sizeLimitReported;
@@ -404,5 +432,7 @@ int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::st
   SyncDirectory(fs, dir);
   return 0;
 }
+
+}  // namespace
 
 }  // namespace k1804

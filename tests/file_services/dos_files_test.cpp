@@ -1,5 +1,5 @@
 // The DOS file services over a POSIX file system.
-#include "platform/dos_files.h"
+#include "file_services/dos_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

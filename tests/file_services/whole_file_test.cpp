@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/whole_file.h"
+#include "file_services/file_system.h"
+#include "file_services/whole_file.h"
 
 namespace k1804 {
 namespace {
@@ -41,13 +41,13 @@ TEST_F(WholeFileTest, WrittenBytesReadBackExactly) {
 TEST_F(WholeFileTest, FailuresGiveTheirReason) {
   std::string bytes;
   const WholeFileResult missing = ReadWholeFile(dir_ / "missing", bytes);
-  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_EQ(missing.code, ENOENT);
   EXPECT_FALSE(missing.opened);
   const WholeFileResult folder = ReadWholeFile(dir_, bytes);
-  EXPECT_EQ(folder.error, EISDIR);
+  EXPECT_EQ(folder.code, EISDIR);
   EXPECT_TRUE(folder.opened);
   const WholeFileResult noFolder = WriteWholeFile(dir_ / "no" / "f", "x");
-  EXPECT_EQ(noFolder.error, ENOENT);
+  EXPECT_EQ(noFolder.code, ENOENT);
   EXPECT_FALSE(noFolder.opened);
 }
 
@@ -61,7 +61,7 @@ TEST_F(WholeFileTest, WritingIntoAnExistingFileNeitherCreatesNorEmpties) {
   reader.join();
   EXPECT_EQ(read, "through the pipe");
   const WholeFileResult missing = WriteIntoExistingFile(dir_ / "missing", "x");
-  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_EQ(missing.code, ENOENT);
   EXPECT_FALSE(missing.opened);
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
   ASSERT_TRUE(WriteWholeFile(dir_ / "f", "0123456789").ok());
@@ -119,8 +119,8 @@ TEST_F(WholeFileTest, TheSafeWriterEndsOnAWriteThatTakesNothing) {
     }
   } system;
   ASSERT_TRUE(WriteWholeFile(dir_ / "kept", "old").ok());
-  EXPECT_EQ(WriteFileSafely(system, dir_ / "kept", "new"), EIO);
-  EXPECT_EQ(WriteFileSafely(system, dir_ / "fresh", "new", {.replaceExisting = false}), EIO);
+  EXPECT_EQ(WriteFileSafely(system, dir_ / "kept", "new").code, EIO);
+  EXPECT_EQ(WriteFileSafely(system, dir_ / "fresh", "new", {.replaceExisting = false}).code, EIO);
   std::string read;
   ASSERT_TRUE(ReadWholeFile(dir_ / "kept", read).ok());
   EXPECT_EQ(read, "old");
@@ -133,16 +133,16 @@ TEST_F(WholeFileTest, TheSafeWriterEndsOnAWriteThatTakesNothing) {
 // into only when the caller says it is the user's own target.
 TEST_F(WholeFileTest, TheSafeWriterKeepsWhatIsThereUnlessToldOtherwise) {
   ASSERT_TRUE(WriteWholeFile(dir_ / "f", "old").ok());
-  EXPECT_EQ(WriteFileSafely(dir_ / "f", "new", {.replaceExisting = false}), EEXIST);
+  EXPECT_EQ(WriteFileSafely(dir_ / "f", "new", {.replaceExisting = false}).code, EEXIST);
   fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
-  EXPECT_EQ(WriteFileSafely(dir_ / "dangling", "new", {.replaceExisting = false}), EEXIST);
+  EXPECT_EQ(WriteFileSafely(dir_ / "dangling", "new", {.replaceExisting = false}).code, EEXIST);
   EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
   std::string read;
   ASSERT_TRUE(ReadWholeFile(dir_ / "f", read).ok());
   EXPECT_EQ(read, "old");
-  EXPECT_EQ(WriteFileSafely("/dev/null", "x"), EINVAL);
-  EXPECT_EQ(WriteFileSafely("/dev/null", "x", {.intoSpecialFile = true}), 0);
-  EXPECT_EQ(WriteFileSafely("/dev/full", "x", {.intoSpecialFile = true}), ENOSPC);
+  EXPECT_EQ(WriteFileSafely("/dev/null", "x").code, EINVAL);
+  EXPECT_EQ(WriteFileSafely("/dev/null", "x", {.intoSpecialFile = true}).code, 0);
+  EXPECT_EQ(WriteFileSafely("/dev/full", "x", {.intoSpecialFile = true}).code, ENOSPC);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "hosts/terminal/chafa_owners.h"
-#include "platform/c_file.h"
+#include "file_services/c_file.h"
 
 namespace k1804 {
 namespace {

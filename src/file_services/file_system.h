@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "file_services/result.h"
+
 namespace k1804 {
 
 // A native path without separators at its end ("/" stays); the directory it
@@ -26,6 +28,7 @@ struct DiskStat {
   unsigned permissions = 0;  // the mode's permission bits
   uint64_t size = 0;
   std::time_t modified = 0;
+  long modifiedNanoseconds = 0;  // within the second of modified
   uint64_t device = 0, inode = 0, links = 1;
   unsigned owner = 0, group = 0;
 };
@@ -54,6 +57,11 @@ class FileSystem {
   virtual int RenameWithoutReplacing(const std::filesystem::path& from,
                                      const std::filesystem::path& to);
   virtual int Unlink(const std::filesystem::path& path);
+  // A new directory with the permission bits mode (before the umask); EEXIST
+  // when something is there already.
+  virtual int MakeDirectory(const std::filesystem::path& path, unsigned mode);
+  // Where the symbolic link at path points, as it is written in the link.
+  virtual int ReadLink(const std::filesystem::path& path, std::filesystem::path& target);
   // Names in the directory, without "." and "..".
   virtual int ListDirectory(const std::filesystem::path& path, std::vector<std::string>& names);
   // Empty when the working directory has been deleted.
@@ -66,9 +74,9 @@ class FileSystem {
 // permissions. A file with several links, one whose owner the saver cannot
 // give, or one in a directory that takes no new file is written in place
 // instead, its new size reserved first so that a full disk fails before a byte
-// changes. A symbolic link is written through. Returns 0 or an errno value;
+// changes. A symbolic link is written through. A failure gives its errno;
 // a file-size limit gives EFBIG instead of ending the process.
-int ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes);
+Result ReplaceFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes);
 
 // How WriteFileSafely treats what is at the path already.
 struct SafeWriteOptions {
@@ -91,11 +99,11 @@ struct SafeWriteOptions {
 // is renamed into place once they are all on disk, so that a failure (a full
 // disk, a size limit, no rights) leaves whatever was there as it was and no
 // new file behind. A replaced file is replaced as ReplaceFileSafely does.
-// Returns 0 or an errno value.
-int WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
-                    const SafeWriteOptions& options = {});
+// A failure gives its errno as the result's code.
+Result WriteFileSafely(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes,
+                       const SafeWriteOptions& options = {});
 // The same on the real file system.
-int WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
-                    const SafeWriteOptions& options = {});
+Result WriteFileSafely(const std::filesystem::path& path, std::string_view bytes,
+                       const SafeWriteOptions& options = {});
 
 }  // namespace k1804

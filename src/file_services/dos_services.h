@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/file_system.h"
+#include "file_services/dos_path.h"
+#include "file_services/file_system.h"
 
 namespace k1804 {
 
