@@ -1,8 +1,9 @@
 #pragma once
-// The text console of the PC rebuilt in memory: a current text window, a
-// cursor, a text attribute, text output with wrap and scroll, and the keyboard.
+// The program's text console, held in memory so that every host can show it:
+// a current text window, a cursor, a text attribute, text output with wrap
+// and scroll, and the keyboard.
 //
-// Two kinds of position, as on the PC: the window's corners (TextWindow, and
+// Two kinds of position: the window's corners (TextWindow, and
 // TextScreen's cells and hardware cursor) are 0-based and absolute; the
 // console operations (MoveCursor, CursorColumn/Row, the arguments of
 // SetTextWindow) are 1-based, MoveCursor's relative to the window. Cell

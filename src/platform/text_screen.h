@@ -1,5 +1,6 @@
 #pragma once
-// The PC's 80x25 color text screen as cells in memory.
+// The 80x25 color text screen as cells in memory: a character and an
+// attribute each, and the hardware cursor.
 #include <array>
 #include <cstdint>
 

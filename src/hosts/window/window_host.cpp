@@ -351,8 +351,8 @@ void WindowHost::EndSession(const TextScreen& finalScreen) {
   if (ended_) return;
   ended_ = true;
   if (window_) SDL_HideWindow(window_.get());
-  // Started from a terminal: leave the release notice there, as the PC left
-  // it on its screen.
+  // Started from a terminal: leave the release notice there, the last thing
+  // the program wrote, as the terminal host does.
   if (!isatty(STDOUT_FILENO)) return;
   const std::string line = NoticeLine(finalScreen, AnsiColors);
   if (line.empty()) return;
