@@ -3,9 +3,12 @@
 // folder, and the parts of their screen and state that runs are compared by.
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/cp866.h"
 #include "run/batch_run.h"
 #include "script_screen.h"
+#include "study/study_panel.h"
 #include "test_support.h"
 
 namespace k1804 {
@@ -52,6 +55,19 @@ inline std::string Beeps(const ScriptSession& s) {
   const std::string dump = s.Dump();
   const size_t at = dump.find("\nbeeps");
   return dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
+}
+
+// The study panel's cells as text, row by row.
+inline std::vector<std::string> PanelRows(const Program& p) {
+  SideCells cells{};
+  PaintStudyPanel(p, cells);
+  std::vector<std::string> rows;
+  for (const auto& row : cells) {
+    std::string text;
+    for (const Cell& cell : row) text += static_cast<char>(cell.character);
+    rows.push_back(Cp866ToUtf8(text));
+  }
+  return rows;
 }
 
 }  // namespace k1804

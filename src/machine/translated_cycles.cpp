@@ -416,22 +416,24 @@ void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState&
 // NOLINTNEXTLINE(readability-function-size)
 [[gnu::noinline]] void RunTranslatedHandlers(TranslatedRows& translated, Live& live,
                                              MachineState& machine) {
-  // The handlers by number (three hexadecimal digits), and the place to
-  // give the cycle back to the plain one.
+  // The handlers' places by number, and the place to give the cycle back
+  // to the plain one.
 // clang-format off
+// Every handler's number as three hexadecimal digits, M(x, y, z) for each:
+// the one list that both the table of places and the handlers are made from.
+#define K1804_EACH_16(M, x, y) \
+  M(x, y, 0) M(x, y, 1) M(x, y, 2) M(x, y, 3) M(x, y, 4) M(x, y, 5) M(x, y, 6) M(x, y, 7) \
+  M(x, y, 8) M(x, y, 9) M(x, y, a) M(x, y, b) M(x, y, c) M(x, y, d) M(x, y, e) M(x, y, f)
+#define K1804_EACH_256(M, x) \
+  K1804_EACH_16(M, x, 0) K1804_EACH_16(M, x, 1) K1804_EACH_16(M, x, 2) K1804_EACH_16(M, x, 3) \
+  K1804_EACH_16(M, x, 4) K1804_EACH_16(M, x, 5) K1804_EACH_16(M, x, 6) K1804_EACH_16(M, x, 7) \
+  K1804_EACH_16(M, x, 8) K1804_EACH_16(M, x, 9) K1804_EACH_16(M, x, a) K1804_EACH_16(M, x, b) \
+  K1804_EACH_16(M, x, c) K1804_EACH_16(M, x, d) K1804_EACH_16(M, x, e) K1804_EACH_16(M, x, f)
+#define K1804_EACH_HANDLER(M) \
+  K1804_EACH_256(M, 0) K1804_EACH_256(M, 1) K1804_EACH_256(M, 2) K1804_EACH_256(M, 3)
 #define K1804_LABEL(x, y, z) &&handler_##x##y##z,
-#define K1804_LABELS_16(x, y) \
-  K1804_LABEL(x, y, 0) K1804_LABEL(x, y, 1) K1804_LABEL(x, y, 2) K1804_LABEL(x, y, 3) \
-  K1804_LABEL(x, y, 4) K1804_LABEL(x, y, 5) K1804_LABEL(x, y, 6) K1804_LABEL(x, y, 7) \
-  K1804_LABEL(x, y, 8) K1804_LABEL(x, y, 9) K1804_LABEL(x, y, a) K1804_LABEL(x, y, b) \
-  K1804_LABEL(x, y, c) K1804_LABEL(x, y, d) K1804_LABEL(x, y, e) K1804_LABEL(x, y, f)
-#define K1804_LABELS_256(x) \
-  K1804_LABELS_16(x, 0) K1804_LABELS_16(x, 1) K1804_LABELS_16(x, 2) K1804_LABELS_16(x, 3) \
-  K1804_LABELS_16(x, 4) K1804_LABELS_16(x, 5) K1804_LABELS_16(x, 6) K1804_LABELS_16(x, 7) \
-  K1804_LABELS_16(x, 8) K1804_LABELS_16(x, 9) K1804_LABELS_16(x, a) K1804_LABELS_16(x, b) \
-  K1804_LABELS_16(x, c) K1804_LABELS_16(x, d) K1804_LABELS_16(x, e) K1804_LABELS_16(x, f)
   static const void* const kPlaces[kHandlers + 1] = {
-      K1804_LABELS_256(0) K1804_LABELS_256(1) K1804_LABELS_256(2) K1804_LABELS_256(3)
+      K1804_EACH_HANDLER(K1804_LABEL)
       &&giveBack};
   // clang-format on
   static_assert(kHandlers == 4 * 256);
@@ -453,27 +455,13 @@ void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState&
     if constexpr (FixedNext(0x##x##y##z & 7u)) goto* row.nextPlace; \
     goto* rows[s.microCounter].place; \
   }
-#define K1804_HANDLERS_16(x, y) \
-  K1804_HANDLER(x, y, 0) K1804_HANDLER(x, y, 1) K1804_HANDLER(x, y, 2) K1804_HANDLER(x, y, 3) \
-  K1804_HANDLER(x, y, 4) K1804_HANDLER(x, y, 5) K1804_HANDLER(x, y, 6) K1804_HANDLER(x, y, 7) \
-  K1804_HANDLER(x, y, 8) K1804_HANDLER(x, y, 9) K1804_HANDLER(x, y, a) K1804_HANDLER(x, y, b) \
-  K1804_HANDLER(x, y, c) K1804_HANDLER(x, y, d) K1804_HANDLER(x, y, e) K1804_HANDLER(x, y, f)
-#define K1804_HANDLERS_256(x) \
-  K1804_HANDLERS_16(x, 0) K1804_HANDLERS_16(x, 1) K1804_HANDLERS_16(x, 2) K1804_HANDLERS_16(x, 3) \
-  K1804_HANDLERS_16(x, 4) K1804_HANDLERS_16(x, 5) K1804_HANDLERS_16(x, 6) K1804_HANDLERS_16(x, 7) \
-  K1804_HANDLERS_16(x, 8) K1804_HANDLERS_16(x, 9) K1804_HANDLERS_16(x, a) K1804_HANDLERS_16(x, b) \
-  K1804_HANDLERS_16(x, c) K1804_HANDLERS_16(x, d) K1804_HANDLERS_16(x, e) K1804_HANDLERS_16(x, f)
-  K1804_HANDLERS_256(0)
-  K1804_HANDLERS_256(1)
-  K1804_HANDLERS_256(2)
-  K1804_HANDLERS_256(3)
+  K1804_EACH_HANDLER(K1804_HANDLER)
   // clang-format on
 #undef K1804_LABEL
-#undef K1804_LABELS_16
-#undef K1804_LABELS_256
 #undef K1804_HANDLER
-#undef K1804_HANDLERS_16
-#undef K1804_HANDLERS_256
+#undef K1804_EACH_HANDLER
+#undef K1804_EACH_256
+#undef K1804_EACH_16
 giveBack:
   live = s;
   machine.RegisterFile = R;

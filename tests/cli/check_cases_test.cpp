@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "command_in_folder.h"
+
 namespace k1804 {
 namespace {
 
@@ -24,58 +26,7 @@ using Json = nlohmann::ordered_json;
 
 const fs::path kFixtures = fs::path(K1804_SOURCE_DIR) / "tests" / "fixtures" / "check";
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string Quoted(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct Command {
-  int code;
-  std::string out, err;
-};
-
-struct CheckCases : ::testing::Test {
-  fs::path dir;
-
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("k1804_cases_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  void Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-
-  // `k1804 ARGS` in the test's folder.
-  Command Shell(const std::string& args) {
-    const fs::path out = dir / "stdout", err = dir / "stderr";
-    const std::string command = "cd " + Quoted(dir.string()) + " && " + K1804_BINARY + " " + args +
-                                " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-    const int status = std::system(command.c_str());
-    Command c{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return c;
-  }
-
+struct CheckCases : CommandInFolder {
   // A listing assembled by `k1804 asm` into the k04 file a student hands in.
   void Assemble(const std::string& listing, const fs::path& k04) {
     Write(dir / "listing.txt", listing);
@@ -363,6 +314,25 @@ TEST_F(CheckCases, OneCycleIsSaidInTheSingular) {
       {"two.k04 --max-cycles 1 --expect 'result=limit R3=1'", "two.k04: fail (1 cycle): R3=1 (9)"},
   };
   for (const Case& c : cases) EXPECT_EQ(Lines(Shell("check " + c.args).out).at(0), c.line);
+}
+
+// rows<= and cycles<= hold at their bound and fail one below it.
+TEST_F(CheckCases, ALimitOfTheTechniqueHoldsAtItsBoundAndFailsOneBelow) {
+  Assemble("IS=\"D 0\" ID=RB=F B=3 D=9 CA=CONT\nIS=\"D 0\" ID=RB=F B=4 D=9 CA=CONT\n",
+           dir / "two.k04");
+  Write(dir / "at.exp", "rows<=2\ncycles<=2\n");
+  Write(dir / "rows.exp", "rows<=1\n");
+  Write(dir / "cycles.exp", "cycles<=1\n");
+  struct Case {
+    std::string file, line;
+  };
+  const std::vector<Case> cases = {
+      {"at.exp", "two.k04: pass (2 cycles)"},
+      {"rows.exp", "two.k04: fail: 2 rows in use, at most 1"},
+      {"cycles.exp", "two.k04: fail: stops after 2 cycles, at most 1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Lines(Shell("check two.k04 --expect-file " + c.file).out).at(0), c.line) << c.file;
 }
 
 TEST_F(CheckCases, WithoutExpectationsTheTextSaysThatNothingWasChecked) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/batch_input.h"
+#include "command_in_folder.h"
 
 namespace k1804 {
 namespace {
@@ -23,11 +24,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 const fs::path kExamples = fs::path(K1804_SOURCE_DIR) / "examples";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A k04 file of these cells, one a line.
 std::string Cells(const std::string& bits) {
@@ -39,60 +35,8 @@ std::string Cells(const std::string& bits) {
 // J 0 at address 0: BR=0, CA=1.
 const std::string kEndless = Cells("00000001" + std::string(24, '0'));
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Single quotes for the shell, whatever the bytes.
-std::string Quoted(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-struct Command {
-  int code;
-  std::string out, err;
-};
-
-struct CliTest : ::testing::Test {
-  fs::path dir;
-
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("k1804_cli_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
+struct CliTest : CommandInFolder {
   std::string Example(const std::string& name) { return Slurp(kExamples / name); }
-
-  // Runs `k1804 ARGS` through the shell, stdout and stderr to files; prefix
-  // goes before the command (e.g. "trap '' PIPE;"), redirect after it.
-  Command Shell(const std::string& args, const std::string& redirect = "",
-                const std::string& prefix = "") {
-    const fs::path out = dir / "stdout", err = dir / "stderr";
-    // Backups (of script's F10) go to the test's own folder.
-    const std::string command = prefix + " XDG_STATE_HOME=" + Quoted((dir / "state").string()) +
-                                " " + std::string(K1804_BINARY) + " " + args + " 2>" +
-                                Quoted(err.string()) +
-                                (redirect.empty() ? " >" + Quoted(out.string()) : redirect);
-    const int status = std::system(("cd " + Quoted(dir.string()) + " && " + command).c_str());
-    Command c{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return c;
-  }
 };
 
 // --- the class ---

@@ -24,19 +24,6 @@ ScriptSession Session(const std::string& keys, int pollInterval) {
   return RunScript("Space " + keys, pollInterval);
 }
 
-// The study panel's text, row by row.
-std::vector<std::string> StudyPanel(const ScriptSession& s) {
-  SideCells cells{};
-  PaintStudyPanel(*s.program, cells);
-  std::vector<std::string> rows;
-  for (const auto& row : cells) {
-    std::string text;
-    for (const Cell& cell : row) text += static_cast<char>(cell.character);
-    rows.push_back(Cp866ToUtf8(text));
-  }
-  return rows;
-}
-
 // Row 0 jumps to itself (CA=J, BR=0) and counts in R0: a run that only Esc
 // ends. The bits are typed from cell 31 leftwards.
 std::string EndlessLoop() {
@@ -61,7 +48,7 @@ class RealHostPolls : public ::testing::TestWithParam<int> {
     const ScriptSession plain = Session(plainKeys, 1);
     EXPECT_EQ(batched.Dump(), plain.Dump()) << keys;
     EXPECT_EQ(MachineText(batched), MachineText(plain)) << keys;
-    EXPECT_EQ(StudyPanel(batched), StudyPanel(plain)) << keys;
+    EXPECT_EQ(PanelRows(*batched.program), PanelRows(*plain.program)) << keys;
   }
 };
 

@@ -271,19 +271,6 @@ TEST(Breakpoints, KeptByTheDataResetDroppedByOpenAndClear) {
   EXPECT_FALSE(cleared.program->run.Breakpoints[1]);
 }
 
-// The panel's cells as text, row by row.
-std::vector<std::string> PanelRows(const Program& p) {
-  SideCells cells{};
-  PaintStudyPanel(p, cells);
-  std::vector<std::string> rows;
-  for (const auto& row : cells) {
-    std::string text;
-    for (const Cell& cell : row) text += static_cast<char>(cell.character);
-    rows.push_back(Cp866ToUtf8(text));
-  }
-  return rows;
-}
-
 // A run left going for days passes 2^32 cycles; the count goes on.
 TEST(StudyPanel, TheCycleCountDoesNotWrap) {
   Program p(nullptr);
