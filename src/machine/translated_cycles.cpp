@@ -6,12 +6,16 @@
 
 namespace k1804 {
 
-// WebAssembly has no indirect jump: there the handlers' jumps to each other
-// would become one loop of a thousand cases, which the page's optimiser
-// takes minutes over. There each handler is a function of its own, called
-// from a table in a loop.
-#ifdef __EMSCRIPTEN__
-#define K1804_HANDLERS_CALLED 1
+// WebAssembly has no indirect jump, and a call through a table costs a
+// cycle's worth by itself. There the handlers are the cases of one loop, so
+// that the state stays in locals; a thousand inlined cases take the page's
+// optimiser minutes (its pass for the page's waits is far from linear in a
+// function's size), so there a handler knows of the operand S only whether it
+// is a register port or Q (masked to 0 for the zero source), and half of them
+// are made.
+// The native tests build this form too (k1804_page_handlers_tests).
+#if defined(__EMSCRIPTEN__) && !defined(K1804_HANDLERS_SWITCHED)
+#define K1804_HANDLERS_SWITCHED 1
 #endif
 
 namespace {
@@ -100,6 +104,9 @@ struct alignas(64) TranslatedRow {
   uint8_t A = 0, B = 0, C0 = 0;
   // The operand R: (A port & rFromA) | rConstant.
   uint8_t rFromA = 0, rConstant = 0;
+  // The operand S where a handler knows only its kind (the page's handlers):
+  // the register sRegister (A or B), or Q & sFromQ (15 for Q, 0 for 0).
+  uint8_t sRegister = 0, sFromQ = 0;
   uint8_t invertR = 0, invertS = 0;  // 15 for a sum or a logic step on the inverse
   // The shifter's inputs, as bit numbers of the word of candidate bits (see
   // ShifterInputs): 0 for a 0 shifted in.
@@ -139,6 +146,9 @@ TranslatedRow Translate(const MicroFields& f, unsigned address, uint8_t external
   constexpr uint8_t kAll = 15;
   if (f.IS <= 1) t.rFromA = kAll;
   if (f.IS >= 5) t.rConstant = f.D;
+  const unsigned source = kSourceOfIS[f.IS];
+  t.sRegister = source == SourceA ? f.A : f.B;
+  if (source == SourceQ) t.sFromQ = kAll;
   unsigned function = FunctionAdd;
   switch (f.IF) {
     case 0: break;
@@ -273,9 +283,7 @@ void StoreLive(const Live& s, MachineState& m) {
 // the fuzzers' counters on every step), a thousand of them inlined into one
 // function take the compiler many minutes: there each is a function of its
 // own, the same code called from its place.
-#if defined(K1804_HANDLERS_CALLED)
-#define K1804_HANDLER_INLINE
-#elif defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
 #define K1804_HANDLER_INLINE [[gnu::noinline]]
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -286,7 +294,10 @@ void StoreLive(const Live& s, MachineState& m) {
 #define K1804_HANDLER_INLINE [[gnu::always_inline]] inline
 #endif
 
-template <unsigned kHandler>
+// kSourceByKind: the source in kHandler stands for a kind, SourceB for a
+// register port and SourceQ for Q or 0, which the row then tells apart (see
+// K1804_HANDLERS_SWITCHED).
+template <unsigned kHandler, bool kSourceByKind = false>
 K1804_HANDLER_INLINE bool Step(const TranslatedRow& row, Live& s, uint8_t* R, uint8_t* stack) {
   constexpr unsigned kSource = kHandler >> 8, kFunction = (kHandler >> 6) & 3u,
                      kID = (kHandler >> 3) & 7u, kJump = kHandler & 7u;
@@ -340,9 +351,14 @@ K1804_HANDLER_INLINE bool Step(const TranslatedRow& row, Live& s, uint8_t* R, ui
   const unsigned aPort = R[row.A];
   const unsigned r = (aPort & row.rFromA) | row.rConstant;
   unsigned sOperand = 0;
-  if constexpr (kSource == SourceQ) sOperand = s.Q;
-  if constexpr (kSource == SourceB) sOperand = R[row.B];
-  if constexpr (kSource == SourceA) sOperand = aPort;
+  if constexpr (kSourceByKind) {
+    static_assert(kSource == SourceQ || kSource == SourceB);
+    sOperand = kSource == SourceB ? R[row.sRegister] : s.Q & row.sFromQ;
+  } else {
+    if constexpr (kSource == SourceQ) sOperand = s.Q;
+    if constexpr (kSource == SourceB) sOperand = R[row.B];
+    if constexpr (kSource == SourceA) sOperand = aPort;
+  }
   unsigned f;
   [[maybe_unused]] unsigned raw;
   if constexpr (kFunction == FunctionAdd) {
@@ -373,33 +389,63 @@ K1804_HANDLER_INLINE bool Step(const TranslatedRow& row, Live& s, uint8_t* R, ui
   return true;
 }
 
-#ifdef K1804_HANDLERS_CALLED
+// clang-format off
+// Every handler's number as three hexadecimal digits, M(x, y, z) for each:
+// the one list that the table of places, the handlers and the page's cases
+// are made from.
+#define K1804_EACH_16(M, x, y) \
+  M(x, y, 0) M(x, y, 1) M(x, y, 2) M(x, y, 3) M(x, y, 4) M(x, y, 5) M(x, y, 6) M(x, y, 7) \
+  M(x, y, 8) M(x, y, 9) M(x, y, a) M(x, y, b) M(x, y, c) M(x, y, d) M(x, y, e) M(x, y, f)
+#define K1804_EACH_256(M, x) \
+  K1804_EACH_16(M, x, 0) K1804_EACH_16(M, x, 1) K1804_EACH_16(M, x, 2) K1804_EACH_16(M, x, 3) \
+  K1804_EACH_16(M, x, 4) K1804_EACH_16(M, x, 5) K1804_EACH_16(M, x, 6) K1804_EACH_16(M, x, 7) \
+  K1804_EACH_16(M, x, 8) K1804_EACH_16(M, x, 9) K1804_EACH_16(M, x, a) K1804_EACH_16(M, x, b) \
+  K1804_EACH_16(M, x, c) K1804_EACH_16(M, x, d) K1804_EACH_16(M, x, e) K1804_EACH_16(M, x, f)
+#define K1804_EACH_HANDLER(M) \
+  K1804_EACH_256(M, 0) K1804_EACH_256(M, 1) K1804_EACH_256(M, 2) K1804_EACH_256(M, 3)
+// clang-format on
 
-// Translated cycles from s.microCounter until one must be the plain cycle's,
-// a call a cycle through the table of handlers; the last entry gives back.
-using StepFunction = bool (*)(const TranslatedRow&, Live&, uint8_t*, uint8_t*);
-bool GiveBack(const TranslatedRow&, Live&, uint8_t*, uint8_t*) { return false; }
-template <unsigned... kHandler>
-constexpr std::array<StepFunction, kHandlers + 1> StepTable(
-    std::integer_sequence<unsigned, kHandler...>) {
-  return {&Step<kHandler>..., &GiveBack};
-}
-constexpr std::array<StepFunction, kHandlers + 1> kSteps = StepTable(
-    std::make_integer_sequence<unsigned, kHandlers>{});
+#ifdef K1804_HANDLERS_SWITCHED
 
+// Translated cycles from s.microCounter until one must be the plain cycle's:
+// a loop over one switch, each case the handler of the two numbers whose
+// sources of S are of one kind: Q or 0, the B or the A port.
 void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState& machine) {
   Live s = live;
   RegisterFileCells R = machine.RegisterFile;
   AddressStackCells stack = machine.AddressStack;
   const TranslatedRows& rows = translated;
-  for (;;) {
+  for (bool stepped = true; stepped;) {
     const TranslatedRow& row = rows[s.microCounter];
-    if (!kSteps[row.handler](row, s, R.data(), stack.data())) break;
+    stepped = false;
+    switch (row.handler) {
+      // clang-format off
+#define K1804_CASE(x, y, z) \
+  case 0x0##y##z: case 0x3##y##z: \
+    stepped = Step<0x0##y##z, true>(row, s, R.data(), stack.data()); \
+    break; \
+  case 0x1##y##z: case 0x2##y##z: \
+    stepped = Step<0x1##y##z, true>(row, s, R.data(), stack.data()); \
+    break;
+      K1804_EACH_256(K1804_CASE, 0)
+      // clang-format on
+#undef K1804_CASE
+      default:  // kGiveBack
+        break;
+    }
   }
   live = s;
   machine.RegisterFile = R;
   machine.AddressStack = stack;
 }
+
+// Called through a pointer the optimisers cannot see through, so that the
+// page's optimiser does not inline the loop into the run control, whose
+// waits for the page make it rewrite every function they pass through: the
+// loop would then pay for the waits' bookkeeping at every cycle. One call a
+// batch goes through it.
+using HandlersFunction = void (*)(TranslatedRows&, Live&, MachineState&);
+volatile HandlersFunction runTranslatedHandlers = &RunTranslatedHandlers;
 
 #else
 
@@ -419,18 +465,6 @@ void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState&
   // The handlers' places by number, and the place to give the cycle back
   // to the plain one.
 // clang-format off
-// Every handler's number as three hexadecimal digits, M(x, y, z) for each:
-// the one list that both the table of places and the handlers are made from.
-#define K1804_EACH_16(M, x, y) \
-  M(x, y, 0) M(x, y, 1) M(x, y, 2) M(x, y, 3) M(x, y, 4) M(x, y, 5) M(x, y, 6) M(x, y, 7) \
-  M(x, y, 8) M(x, y, 9) M(x, y, a) M(x, y, b) M(x, y, c) M(x, y, d) M(x, y, e) M(x, y, f)
-#define K1804_EACH_256(M, x) \
-  K1804_EACH_16(M, x, 0) K1804_EACH_16(M, x, 1) K1804_EACH_16(M, x, 2) K1804_EACH_16(M, x, 3) \
-  K1804_EACH_16(M, x, 4) K1804_EACH_16(M, x, 5) K1804_EACH_16(M, x, 6) K1804_EACH_16(M, x, 7) \
-  K1804_EACH_16(M, x, 8) K1804_EACH_16(M, x, 9) K1804_EACH_16(M, x, a) K1804_EACH_16(M, x, b) \
-  K1804_EACH_16(M, x, c) K1804_EACH_16(M, x, d) K1804_EACH_16(M, x, e) K1804_EACH_16(M, x, f)
-#define K1804_EACH_HANDLER(M) \
-  K1804_EACH_256(M, 0) K1804_EACH_256(M, 1) K1804_EACH_256(M, 2) K1804_EACH_256(M, 3)
 #define K1804_LABEL(x, y, z) &&handler_##x##y##z,
   static const void* const kPlaces[kHandlers + 1] = {
       K1804_EACH_HANDLER(K1804_LABEL)
@@ -459,9 +493,6 @@ void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState&
   // clang-format on
 #undef K1804_LABEL
 #undef K1804_HANDLER
-#undef K1804_EACH_HANDLER
-#undef K1804_EACH_256
-#undef K1804_EACH_16
 giveBack:
   live = s;
   machine.RegisterFile = R;
@@ -471,13 +502,21 @@ giveBack:
 
 #endif
 
+#undef K1804_EACH_HANDLER
+#undef K1804_EACH_256
+#undef K1804_EACH_16
+
 // Translated cycles from the row at MicroCounter (which may be translated,
 // in a state LiveOf takes), ended by one plain cycle.
 CycleRun TranslatedRun(TranslatedRows& rows, Live s, const DecodedRows& decoded,
                        MachineState& machine, PathMarks& pathMarks, MicroprogramStore& store,
                        uint64_t maxCycles) {
   s.remaining = maxCycles - 1;
+#ifdef K1804_HANDLERS_SWITCHED
+  runTranslatedHandlers(rows, s, machine);
+#else
   RunTranslatedHandlers(rows, s, machine);
+#endif
   CycleRun run;
   run.cycles = maxCycles - 1 - s.remaining;
   // Stored back, the state is the plain cycle's but for the temporaries, which

@@ -12,6 +12,9 @@ namespace k1804 {
 namespace {
 
 constexpr double kLookIntervalMs = host_timing::kLookInterval.count();
+// The page's poll interval keeps between these (see WebHost::PollInterval).
+constexpr int kFewestCycles = host_timing::kPollInterval;
+constexpr int kMostCycles = 256 * host_timing::kPollInterval;
 // During a run the page gets the processor back (to draw, to take keys)
 // about 60 times a second.
 constexpr double kFrameIntervalMs = host_timing::kFrameInterval.count();
@@ -66,7 +69,7 @@ void WebHost::TakeKeys(KeyQueue& keys) {
 void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
   double now = Now();
   if (timeout.count() <= 0) {
-    ++polls_;
+    TunePollInterval(now);
     // Once per machine cycle during a run: look at most once a millisecond;
     // about 60 times a second draw and let the browser deliver its events.
     if (now - lastLook_ < kLookIntervalMs) return;
@@ -99,6 +102,19 @@ void WebHost::WaitForKeys(std::chrono::milliseconds timeout, KeyQueue& keys) {
     k1804_page_wait(waitMs);
   }
   lastLook_ = lastYield_ = Now();
+}
+
+void WebHost::TunePollInterval(double now) {
+  // The console took PollInterval() just before this poll: givenInterval_
+  // is what ran out now, pollInterval_ what it counts down next.
+  polledCycles_ += givenInterval_;
+  givenInterval_ = pollInterval_;
+  const double sinceLast = now - lastPoll_;
+  lastPoll_ = now;
+  if (sinceLast < kLookIntervalMs / 2)
+    pollInterval_ = std::min(2 * pollInterval_, kMostCycles);
+  else if (sinceLast > 2 * kLookIntervalMs)
+    pollInterval_ = std::max(pollInterval_ / 2, kFewestCycles);
 }
 
 void WebHost::Beep(int hz, int ms) {

@@ -19,10 +19,13 @@ class WebHost final : public PictureHost {
   void Bell() override;
   // A look at the page costs far more than one at SDL's queue (a call out of
   // the wasm and the clock, and the run control's full cycle around it), so
-  // the page is asked every 2048 cycles: within about 10 ms even where every
-  // cycle takes the run control's slow path. It still looks at most once a
-  // millisecond (kLookInterval) and yields about 60 times a second.
-  int PollInterval() const override { return 32 * host_timing::kPollInterval; }
+  // the page is asked by time, not by a fixed count: the interval doubles
+  // while the polls come closer than half a look interval (kLookInterval)
+  // and halves while they come further apart than two, between 64 and 16384
+  // cycles. A fast run is then asked about once a millisecond, and a run
+  // whose every cycle takes the run control's slow path (about 5 µs) comes
+  // back to that within a few polls. The host yields about 60 times a second.
+  int PollInterval() const override { return pollInterval_; }
   void EndSession(const TextScreen& finalScreen) override;
 
   // Called once, at the first wait for a key: after the first screen is shown.
@@ -33,8 +36,9 @@ class WebHost final : public PictureHost {
   // " 100/30", " bell", … in order, as the script host records them.
   const std::vector<std::string>& sounds() const { return sounds_; }
   // The cycles of automatic runs so far, counted by the polls (each stands
-  // for PollInterval() cycles), for the benchmark.
-  double polledCycles() const { return polls_ * PollInterval(); }
+  // for the interval the console was given at the poll before), for the
+  // benchmark.
+  double polledCycles() const { return polledCycles_; }
 
  private:
   // The canvas: 640x480 with the diagrams, 640x400 with the text screen,
@@ -46,8 +50,14 @@ class WebHost final : public PictureHost {
   std::vector<uint32_t> rgba_;  // the canvas's pixels, R G B A bytes
   KeyQueue inbox_;
   std::vector<std::string> sounds_;
-  double polls_ = 0;
-  double lastLook_ = 0;  // ms, the page's clock
+  // Adjusts pollInterval_ to the time since the last poll.
+  void TunePollInterval(double now);
+
+  int pollInterval_ = host_timing::kPollInterval;
+  int givenInterval_ = host_timing::kPollInterval;  // what the console counts down now
+  double polledCycles_ = 0;
+  double lastPoll_ = 0;  // ms, the page's clock
+  double lastLook_ = 0;
   double lastYield_ = 0;
   std::function<void()> firstShown_;
 };
