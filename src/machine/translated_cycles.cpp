@@ -6,13 +6,15 @@
 
 namespace k1804 {
 
-// WebAssembly has no indirect jump, and a call through a table costs a
-// cycle's worth by itself. There the handlers are the cases of one loop, so
-// that the state stays in locals; a thousand inlined cases take the page's
-// optimiser minutes (its pass for the page's waits is far from linear in a
-// function's size), so there a handler knows of the operand S only whether it
-// is a register port or Q (masked to 0 for the zero source), and half of them
-// are made.
+// WebAssembly has no indirect jump, and a call through a table a cycle kept
+// the state in memory (the page made about 210 M cycles/s so). There the
+// handlers are the cases of one loop, the state in its locals. The page's
+// optimiser (Debian's binaryen) rewrites every function for the page's
+// waits, not only those that wait, and that is far from linear in a
+// function's size: 1024 cases took it two minutes, 512 half a minute, 256
+// six seconds. So there a handler knows of the operand S only whether it is
+// a register port or Q (masked to 0 for the zero source): 512 cases, as fast
+// as 1024 in the page; S from three masks (256 cases) cost 8 %.
 // The native tests build this form too (k1804_page_handlers_tests).
 #if defined(__EMSCRIPTEN__) && !defined(K1804_HANDLERS_SWITCHED)
 #define K1804_HANDLERS_SWITCHED 1
@@ -409,7 +411,9 @@ K1804_HANDLER_INLINE bool Step(const TranslatedRow& row, Live& s, uint8_t* R, ui
 
 // Translated cycles from s.microCounter until one must be the plain cycle's:
 // a loop over one switch, each case the handler of the two numbers whose
-// sources of S are of one kind: Q or 0, the B or the A port.
+// sources of S are of one kind: Q or 0, the B or the A port. Its size is the
+// point, as below.
+// NOLINTNEXTLINE(readability-function-size)
 void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState& machine) {
   Live s = live;
   RegisterFileCells R = machine.RegisterFile;
@@ -439,11 +443,10 @@ void RunTranslatedHandlers(TranslatedRows& translated, Live& live, MachineState&
   machine.AddressStack = stack;
 }
 
-// Called through a pointer the optimisers cannot see through, so that the
-// page's optimiser does not inline the loop into the run control, whose
-// waits for the page make it rewrite every function they pass through: the
-// loop would then pay for the waits' bookkeeping at every cycle. One call a
-// batch goes through it.
+// Called through a pointer the optimisers cannot see through: the page's
+// optimiser inlines a function with one caller whatever its size, and the
+// loop would end up in the run control, which waits for the page and so is
+// instrumented for it, checks around its code and all. One call a batch.
 using HandlersFunction = void (*)(TranslatedRows&, Live&, MachineState&);
 volatile HandlersFunction runTranslatedHandlers = &RunTranslatedHandlers;
 

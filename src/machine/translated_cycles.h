@@ -23,12 +23,14 @@
 // RunCycles leaves, and rows with odd codes only ever run the plain cycle.
 // A state that only odd rows make (an OVR over 1, say) runs plain cycles
 // until a cycle of an in-table row has written it over. A differential test
-// (tests/translated_cycles_test.cpp) and the fuzz oracle hold the two against
+// (tests/machine/translated_cycles_test.cpp) and the fuzz oracle hold the two against
 // each other.
 //
 // The rows are translated once per memory, bounds and external address, and
 // kept (per thread) for the next batch: the run control makes one every few
-// hundred cycles. The web build keeps the plain batch (see the .cpp).
+// hundred cycles. The page's build makes the handlers the cases of one
+// switch instead (see the .cpp), which k1804_page_handlers_tests holds
+// against the plain cycle natively.
 #include <cstdint>
 
 #include "machine/control_store.h"
