@@ -1,5 +1,6 @@
 #pragma once
 // Where the screen meets a person (or a test): a terminal, a window, a script.
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,19 @@ constexpr int kPollInterval = 64;
 constexpr int kTerminalPollInterval = 16 * kPollInterval;
 // How often a poll may look for keys.
 constexpr std::chrono::milliseconds kLookInterval{1};
+// A host that asks by time (the page) sets its interval with TimedPollInterval,
+// between kPollInterval and this.
+constexpr int kLongestPollInterval = 256 * kPollInterval;
+// The interval after a poll that came msSinceLastPoll after the one before:
+// doubled while polls come closer than half a look interval, halved while
+// they come further apart than two, so that a run is asked about once a
+// millisecond whatever its speed.
+constexpr int TimedPollInterval(int interval, double msSinceLastPoll) {
+  const double look = static_cast<double>(kLookInterval.count());
+  if (msSinceLastPoll < look / 2) return std::min(2 * interval, kLongestPollInterval);
+  if (msSinceLastPoll > 2 * look) return std::max(interval / 2, kPollInterval);
+  return interval;
+}
 // Redraws during polls: about 60 a second.
 constexpr std::chrono::milliseconds kFrameInterval{16};
 // The longest a wait sleeps before it looks again (a signal can slip past it).

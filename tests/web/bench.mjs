@@ -8,8 +8,9 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-import { launchChromium, openSite, press, serveSite, type, waitForDump } from './browser.mjs';
+import { launchChromium, openFile, openSite, press, serveSite } from './browser.mjs';
 
 const [site, binary] = process.argv.slice(2).map((p) => path.resolve(p));
 const turns = Number(process.env.TURNS || 3);
@@ -47,10 +48,8 @@ async function pageRun(browser, url, file) {
     const name = path.basename(file, '.k04');
     await (await page.$('#upload-input')).uploadFile(file);
     await page.waitForFunction((n) => window.k1804.files().includes(n), {}, `${name}.k04`);
-    await press(page, 'Space', 'F3', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
-    await type(page, name);
-    await press(page, 'Enter');
-    await waitForDump(page, (d) => d.split('\n')[2].includes(`ФАЙЛ: ${name}`), `${name} opened`);
+    await press(page, 'Space');
+    await openFile(page, name);
   }
   await press(page, 'F6', 'F6');
   await new Promise((r) => setTimeout(r, 500));  // under way
@@ -77,7 +76,7 @@ function loopFile(dir) {
   return path.join(dir, 'loop.k04');
 }
 
-const sixteenRows = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../bench/looping_program.k04');
+const sixteenRows = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../bench/looping_program.k04');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'k1804-web-bench-'));
 const server = await serveSite(site);
 const browser = await launchChromium();

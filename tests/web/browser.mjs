@@ -83,6 +83,15 @@ export async function type(page, text) {
   await session.detach();
 }
 
+// F3 on the main screen, the name typed over the proposed one, Enter: waits
+// until the file's name is on the screen.
+export async function openFile(page, name) {
+  await press(page, 'F3', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
+  await type(page, name);
+  await press(page, 'Enter');
+  await waitForDump(page, (d) => d.split('\n')[2].includes(`ФАЙЛ: ${name}`), `${name} opened`);
+}
+
 // The canvas: its size, how many pixels of each color, and how it is scaled.
 export function canvasPicture(page) {
   return page.evaluate(() => {

@@ -7,8 +7,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { canvasPicture, dump, files, launchChromium, openSite, press, rows, serveSite, type,
-         waitForDump, waitForText } from './browser.mjs';
+import { canvasPicture, dump, files, launchChromium, openFile, openSite, press, rows, serveSite,
+         type, waitForDump, waitForText } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.env.K1804_SITE || path.join(here, '../../build-web/site'));
@@ -39,12 +39,6 @@ const statusLine = async (page) => (await rows(page))[22].slice(57, 77);
 async function gridRow(page, address) {
   const line = (await rows(page))[7 + address];
   return line.slice(14, 53);
-}
-async function openFile(page, name) {
-  await press(page, 'F3', 'Delete', 'Delete', 'Delete', 'Delete', 'Delete');
-  await type(page, name);
-  await press(page, 'Enter');
-  await waitForDump(page, (d) => d.split('\n')[2].includes(`ФАЙЛ: ${name}`), `${name} opened`);
 }
 // The browser refusing what the page writes, as browsers do: the requests
 // succeed, and then the transaction aborts (a full quota is found at the

@@ -12,9 +12,6 @@ namespace k1804 {
 namespace {
 
 constexpr double kLookIntervalMs = host_timing::kLookInterval.count();
-// The page's poll interval keeps between these (see WebHost::PollInterval).
-constexpr int kFewestCycles = host_timing::kPollInterval;
-constexpr int kMostCycles = 256 * host_timing::kPollInterval;
 // During a run the page gets the processor back (to draw, to take keys)
 // about 60 times a second.
 constexpr double kFrameIntervalMs = host_timing::kFrameInterval.count();
@@ -109,12 +106,8 @@ void WebHost::TunePollInterval(double now) {
   // is what ran out now, pollInterval_ what it counts down next.
   polledCycles_ += givenInterval_;
   givenInterval_ = pollInterval_;
-  const double sinceLast = now - lastPoll_;
+  pollInterval_ = host_timing::TimedPollInterval(pollInterval_, now - lastPoll_);
   lastPoll_ = now;
-  if (sinceLast < kLookIntervalMs / 2)
-    pollInterval_ = std::min(2 * pollInterval_, kMostCycles);
-  else if (sinceLast > 2 * kLookIntervalMs)
-    pollInterval_ = std::max(pollInterval_ / 2, kFewestCycles);
 }
 
 void WebHost::Beep(int hz, int ms) {

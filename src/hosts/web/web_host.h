@@ -19,12 +19,11 @@ class WebHost final : public PictureHost {
   void Bell() override;
   // A look at the page costs far more than one at SDL's queue (a call out of
   // the wasm and the clock, and the run control's full cycle around it), so
-  // the page is asked by time, not by a fixed count: the interval doubles
-  // while the polls come closer than half a look interval (kLookInterval)
-  // and halves while they come further apart than two, between 64 and 16384
-  // cycles. A fast run is then asked about once a millisecond, and a run
-  // whose every cycle takes the run control's slow path (about 5 µs) comes
-  // back to that within a few polls. The host yields about 60 times a second.
+  // the page is asked by time, not by a fixed count (TimedPollInterval: 64
+  // to 16384 cycles). A fast run is then asked about once a millisecond, and
+  // a run whose every cycle takes the run control's slow path (about 5 µs)
+  // comes back to that within a few polls. The host yields about 60 times a
+  // second.
   int PollInterval() const override { return pollInterval_; }
   void EndSession(const TextScreen& finalScreen) override;
 
@@ -46,13 +45,13 @@ class WebHost final : public PictureHost {
   void Redraw() override;
   BlinkPhases PhasesNow() const override;
   void TakeKeys(KeyQueue& keys);
+  // Counts the cycles the poll ends and sets the next interval by the time
+  // since the last poll.
+  void TunePollInterval(double now);
 
   std::vector<uint32_t> rgba_;  // the canvas's pixels, R G B A bytes
   KeyQueue inbox_;
   std::vector<std::string> sounds_;
-  // Adjusts pollInterval_ to the time since the last poll.
-  void TunePollInterval(double now);
-
   int pollInterval_ = host_timing::kPollInterval;
   int givenInterval_ = host_timing::kPollInterval;  // what the console counts down now
   double polledCycles_ = 0;
