@@ -20,8 +20,12 @@ TEST(TimedPollInterval, DoublesWhenPollsComeCloseHalvesWhenFarKeepsBetween) {
     int expected;
   };
   const Case cases[] = {
-      {2048, 0.1, 4096},  {2048, 0.49, 4096}, {2048, 0.5, 2048},
-      {2048, 2.0, 2048},  {2048, 2.01, 1024}, {2048, 40.0, 1024},
+      {2048, 0.1, 4096},
+      {2048, 0.49, 4096},
+      {2048, 0.5, 2048},
+      {2048, 2.0, 2048},
+      {2048, 2.01, 1024},
+      {2048, 40.0, 1024},
       {kLongestPollInterval, 0.0, kLongestPollInterval},
       {kPollInterval, 1000.0, kPollInterval},
   };
